@@ -5,9 +5,13 @@
 #include "app/panellayout.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <span>
 
 class QCheckBox;
@@ -27,9 +31,55 @@ struct NamedText
     const char16_t* text;
 };
 
+class ToolPanel;
+
+// Holds a lookup's controls disabled and the lookup counted as running, from construction
+// until end() or destruction, whichever comes first: every way out of a handler (result, not
+// found, failure, exception) enables them again. A handler whose lookup enables the panel
+// before its message box calls end() before showing it.
+class BusyGuard
+{
+public:
+    BusyGuard(ToolPanel& panel, std::initializer_list<QWidget*> controls);
+    ~BusyGuard() { end(); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+    void end();
+
+private:
+    QPointer<ToolPanel> m_panel;
+    QList<QPointer<QWidget>> m_controls;
+    bool m_ended = false;
+};
+
+// The pending flag of a lookup that finishes in its loader's page event. arm() disables the
+// controls, sets the flag and navigates, in that order and without yielding. The page handler
+// starts with take(): nothing when the flag is clear (a later event of the same navigation, or
+// one nobody asked for); otherwise the flag is cleared and the returned guard keeps the
+// controls disabled until the handler drops it, or hands it back to armAgain() to load a
+// second page in the same lookup.
+class PendingLoad
+{
+public:
+    PendingLoad(ToolPanel& panel, PageLoader& loader);
+
+    void arm(std::initializer_list<QWidget*> controls, const QString& url);
+    void armAgain(std::unique_ptr<BusyGuard> busy, const QString& url);
+    std::unique_ptr<BusyGuard> take();
+
+    bool isArmed() const { return m_busy != nullptr; }
+    PageLoader& loader() const { return m_loader; }
+
+private:
+    ToolPanel& m_panel;
+    PageLoader& m_loader;
+    std::unique_ptr<BusyGuard> m_busy; // set exactly while armed
+};
+
 // What every tool panel shares: the frame, the widget factories that give each control its
 // name, the key-handler hook, the running-lookup count that keeps a reset from re-enabling
-// a lookup's controls under it, and the failure box.
+// a lookup's controls under it, the waiting fetch, its page loaders and the message boxes.
 class ToolPanel : public QGroupBox
 {
     Q_OBJECT
@@ -70,20 +120,34 @@ protected:
     // Gives each label of such a column its start caption again.
     static void restoreCaptions(const QList<QLabel*>& labels, std::span<const NamedText> rows);
 
-    // The lookup of this panel has started or ended. Counted, so overlapping lookups of one
-    // panel keep it busy until the last one ends.
+    // The lookup of this panel has started or ended (BusyGuard calls them). Counted, so
+    // overlapping lookups of one panel keep it busy until the last one ends.
     void lookupStarted() { ++m_runningLookups; }
     void lookupEnded() { m_runningLookups = m_runningLookups > 0 ? m_runningLookups - 1 : 0; }
+
+    // The page text of `service` at `pathAndQuery` (Context::fetchPage); no value on failure.
+    std::optional<QString> fetchPage(Service service, const QString& pathAndQuery) const
+    {
+        return m_context.fetchPage(service, pathAndQuery);
+    }
+
+    // A hidden page loader owned by the panel and named as the program calls it; never null.
+    PageLoader* addPageLoader(const QString& name);
 
     // What a reset does to a lookup's input box and query button: enabled again, unless the
     // lookup still runs; then they stay disabled until it ends.
     void enableUnlessRunning(QWidget* widget);
+
+    // A box of exact lines over this panel's window (showMessage).
+    void showBox(int style, const QString& title, const QStringList& lines);
 
     // Critical box titled "错误": `firstLine` (ending in "错误原因："), then each cause on its
     // own line numbered "1.", "2.", ..., joined by a carriage return alone.
     void showFailure(const QString& firstLine, const QStringList& causes);
 
 private:
+    friend class BusyGuard;
+
     Context& m_context;
     int m_runningLookups = 0;
 };
