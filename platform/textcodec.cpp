@@ -1,26 +1,24 @@
 #include "platform/textcodec.h"
 
-#include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace veldrin {
 
 namespace {
 
-constexpr char16_t replacementChar = u'\uFFFD';
-
-// QChar is a native-order UTF-16 unit, so iconv writes straight into the QString.
-const char* nativeUtf16()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
+constexpr char replacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
 
 // How many bytes an undecodable sequence at `at` spans. For the double-byte Chinese sets a
 // lead byte followed by an ASCII byte gives up only the lead, so markup and markers right
 // after a stray lead byte survive; any other bad pair is lost as a whole, as browsers do.
-qsizetype badSequenceLength(const QByteArray& bytes, qsizetype at, bool doubleByte)
+qsizetype badSequenceLength(QByteArrayView bytes, qsizetype at, bool doubleByte)
 {
     const auto lead = static_cast<unsigned char>(bytes.at(at));
     if (!doubleByte || lead < 0x81 || lead > 0xFE || at + 1 >= bytes.size())
@@ -29,45 +27,47 @@ qsizetype badSequenceLength(const QByteArray& bytes, qsizetype at, bool doubleBy
     return trail < 0x80 ? 1 : 2;
 }
 
-// Decodes with an iconv source charset; never fails: each undecodable sequence becomes
-// U+FFFD and an incomplete sequence at the end one more U+FFFD.
+// Decodes to UTF-8 with an iconv source charset; never fails: each undecodable sequence
+// becomes U+FFFD and an incomplete sequence at the end one more U+FFFD.
 // Returns no value only when iconv does not know the charset.
-std::optional<QString> decodeWith(const char* charset, const QByteArray& bytes, bool doubleByte)
+std::optional<QByteArray> decodeWith(const char* charset, QByteArrayView bytes, bool doubleByte)
 {
-    iconv_t cd = iconv_open(nativeUtf16(), charset);
+    iconv_t cd = iconv_open("UTF-8", charset);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
 
-    // For the charsets pages use, one input byte never gives more than one UTF-16 unit, so
-    // the first guess is enough; the buffer grows for any that does otherwise.
-    QString out(bytes.size() + 16, Qt::Uninitialized);
-    qsizetype written = 0; // UTF-16 units
-    char* in = const_cast<char*>(bytes.constData());
+    // The charsets pages use give at most three UTF-8 bytes for each byte they take, so the
+    // first size is enough; the buffer grows for any that does otherwise. What is not written
+    // of it is never touched.
+    QByteArray out(3 * bytes.size() + 16, Qt::Uninitialized);
+    qsizetype written = 0;
+    char* in = const_cast<char*>(bytes.data());
     size_t inLeft = static_cast<size_t>(bytes.size());
 
     const auto convert = [&](char** inPtr, size_t* inLeftPtr) {
         for (;;) {
-            char* outPtr = reinterpret_cast<char*>(out.data() + written);
-            size_t outLeft = static_cast<size_t>(out.size() - written) * sizeof(QChar);
+            char* outPtr = out.data() + written;
+            size_t outLeft = static_cast<size_t>(out.size() - written);
             const size_t outBefore = outLeft;
             const size_t rc = iconv(cd, inPtr, inLeftPtr, &outPtr, &outLeft);
             const int error = rc == static_cast<size_t>(-1) ? errno : 0;
-            written += static_cast<qsizetype>((outBefore - outLeft) / sizeof(QChar));
+            written += static_cast<qsizetype>(outBefore - outLeft);
             if (error != E2BIG)
                 return error;
             out.resize(out.size() * 2 + 16);
         }
     };
     const auto appendReplacement = [&] {
-        if (written == out.size())
+        if (out.size() - written < 3)
             out.resize(out.size() * 2 + 16);
-        out[written++] = QChar(replacementChar);
+        std::memcpy(out.data() + written, replacementUtf8, 3);
+        written += 3;
     };
 
     while (inLeft > 0) {
         const int error = convert(&in, &inLeft);
         if (error == EILSEQ) {
-            const qsizetype skip = badSequenceLength(bytes, in - bytes.constData(), doubleByte);
+            const qsizetype skip = badSequenceLength(bytes, in - bytes.data(), doubleByte);
             appendReplacement();
             in += skip;
             inLeft -= static_cast<size_t>(skip);
@@ -84,6 +84,185 @@ std::optional<QString> decodeWith(const char* charset, const QByteArray& bytes, 
     iconv_close(cd);
 
     out.truncate(written);
+    out.squeeze();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GBK by table
+//
+// Pages are GBK almost always and can be megabytes long, so GBK is decoded by table, straight
+// to UTF-8. The table is read out of iconv once, byte by byte and pair by pair, so it maps
+// exactly as iconv does; decoding by it gives the same text as decodeWith("GBK").
+
+// One character's UTF-8, padded to four bytes so it is copied in one move.
+struct Utf8Char
+{
+    char bytes[3] = {};
+    unsigned char length = 0; // 0: no character
+};
+
+struct GbkTable
+{
+    bool usable = false; // iconv behaved as a stateless double-byte set; else decode by iconv
+    Utf8Char single[256]; // a byte that is a character by itself
+    short leadIndex[256]; // row of `pairs` for a lead byte, or -1
+    std::vector<Utf8Char> pairs; // 256 per lead byte, by trail byte
+};
+
+enum class Probe
+{
+    Character,
+    Invalid, // EILSEQ
+    Incomplete, // EINVAL
+    Unexpected,
+};
+
+// What iconv makes of `length` bytes from a fresh state: one character (its UTF-8 in `out`),
+// an invalid or an incomplete sequence.
+Probe probe(iconv_t cd, const unsigned char* bytes, size_t length, Utf8Char* out)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+    size_t inLeft = length;
+    char buffer[16];
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    if (rc == static_cast<size_t>(-1))
+        return errno == EILSEQ ? Probe::Invalid : errno == EINVAL ? Probe::Incomplete : Probe::Unexpected;
+    const size_t produced = sizeof buffer - outLeft;
+    // GBK maps into the Basic Multilingual Plane: one character is at most three bytes.
+    if (inLeft != 0 || produced == 0 || produced > 3)
+        return Probe::Unexpected;
+    const auto first = static_cast<unsigned char>(buffer[0]);
+    const size_t sequence = first < 0x80 ? 1 : first < 0xE0 ? 2 : 3;
+    if (sequence != produced)
+        return Probe::Unexpected; // more than one character
+    std::memcpy(out->bytes, buffer, produced);
+    out->length = static_cast<unsigned char>(produced);
+    return Probe::Character;
+}
+
+GbkTable buildGbkTable()
+{
+    GbkTable table;
+    std::fill(std::begin(table.leadIndex), std::end(table.leadIndex), short(-1));
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // A C library without GBK tables: keep at least the ASCII markup and markers
+        // readable, each other byte one U+FFFD.
+        for (int byte = 0; byte < 256; ++byte) {
+            Utf8Char& c = table.single[byte];
+            if (byte < 0x80) {
+                c.bytes[0] = char(byte);
+                c.length = 1;
+            } else {
+                std::memcpy(c.bytes, replacementUtf8, 3);
+                c.length = 3;
+            }
+        }
+        table.usable = true;
+        return table;
+    }
+
+    bool usable = true;
+    std::vector<int> leads;
+    for (int byte = 0; byte < 256 && usable; ++byte) {
+        const unsigned char bytes[1] = { static_cast<unsigned char>(byte) };
+        switch (probe(cd, bytes, 1, &table.single[byte])) {
+        case Probe::Character:
+            // The fast path copies ASCII as it stands.
+            usable = byte >= 0x80 || (table.single[byte].length == 1 && table.single[byte].bytes[0] == char(byte));
+            break;
+        case Probe::Incomplete:
+            usable = byte >= 0x80;
+            table.leadIndex[byte] = static_cast<short>(leads.size());
+            leads.push_back(byte);
+            break;
+        case Probe::Invalid:
+            usable = byte >= 0x80;
+            break;
+        case Probe::Unexpected:
+            usable = false;
+            break;
+        }
+    }
+    table.pairs.resize(leads.size() * 256);
+    for (size_t row = 0; row < leads.size() && usable; ++row) {
+        for (int trail = 0; trail < 256 && usable; ++trail) {
+            const unsigned char bytes[2]
+                = { static_cast<unsigned char>(leads[row]), static_cast<unsigned char>(trail) };
+            const Probe result = probe(cd, bytes, 2, &table.pairs[row * 256 + size_t(trail)]);
+            usable = result == Probe::Character || result == Probe::Invalid;
+        }
+    }
+    iconv_close(cd);
+    table.usable = usable;
+    return table;
+}
+
+const GbkTable& gbkTable()
+{
+    static const GbkTable table = buildGbkTable();
+    return table;
+}
+
+QByteArray decodeGbkByTable(const GbkTable& table, QByteArrayView bytes)
+{
+    // No GBK byte or pair gives more than three UTF-8 bytes, and a character is copied as
+    // four; the part of the buffer that is not written is never touched.
+    QByteArray out(3 * bytes.size() + 4, Qt::Uninitialized);
+    char* o = out.data();
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* in = begin;
+    const auto* const end = begin + bytes.size();
+    const auto put = [&o](const Utf8Char& c) {
+        std::memcpy(o, &c, sizeof c);
+        o += c.length;
+    };
+    const auto putReplacement = [&o] {
+        std::memcpy(o, replacementUtf8, 3);
+        o += 3;
+    };
+    while (in < end) {
+        if (*in < 0x80) {
+            // Markup is ASCII: copy eight bytes at a time while they are.
+            while (end - in >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, in, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                std::memcpy(o, &word, 8);
+                in += 8;
+                o += 8;
+            }
+            while (in < end && *in < 0x80)
+                *o++ = char(*in++);
+            continue;
+        }
+        const int row = table.leadIndex[*in];
+        if (row >= 0) {
+            if (end - in < 2) {
+                putReplacement(); // the answer ends inside a character
+                break;
+            }
+            const Utf8Char& c = table.pairs[size_t(row) * 256 + in[1]];
+            if (c.length > 0) {
+                put(c);
+                in += 2;
+                continue;
+            }
+        } else if (table.single[*in].length > 0) {
+            put(table.single[*in]);
+            ++in;
+            continue;
+        }
+        putReplacement();
+        in += badSequenceLength(bytes, in - begin, true);
+    }
+    out.truncate(o - out.constData());
+    out.squeeze();
     return out;
 }
 
@@ -168,18 +347,18 @@ QByteArray findCharset(const QByteArray& lowered)
 
 } // namespace
 
+QByteArray decodeGbkToUtf8(QByteArrayView bytes)
+{
+    const GbkTable& table = gbkTable();
+    if (table.usable)
+        return decodeGbkByTable(table, bytes);
+    // glibc's GBK is code page 936 as Windows has it, the euro sign at 0x80 included.
+    return decodeWith("GBK", bytes, true).value_or(QByteArray());
+}
+
 QString decodeGbk(const QByteArray& bytes)
 {
-    // glibc's GBK is code page 936 as Windows has it, the euro sign at 0x80 included.
-    if (std::optional<QString> text = decodeWith("GBK", bytes, true))
-        return *std::move(text);
-    // A C library without GBK tables: keep at least the ASCII markup and markers readable.
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes.at(i));
-        text[i] = byte < 0x80 ? QChar(char16_t(byte)) : QChar(replacementChar);
-    }
-    return text;
+    return QString::fromUtf8(decodeGbkToUtf8(bytes));
 }
 
 QByteArray declaredCharset(const QByteArray& contentTypeHeader, const QByteArray& body)
@@ -200,24 +379,29 @@ QByteArray declaredCharset(const QByteArray& contentTypeHeader, const QByteArray
     return {};
 }
 
-QString decodeDeclared(const QByteArray& contentTypeHeader, const QByteArray& body)
+QByteArray decodeDeclaredToUtf8(const QByteArray& contentTypeHeader, const QByteArray& body)
 {
     // A byte-order mark outweighs any declaration, as in a browser.
     if (body.startsWith("\xEF\xBB\xBF"))
-        return decodeWith("UTF-8", body.mid(3), false).value_or(QString());
+        return decodeWith("UTF-8", QByteArrayView(body).sliced(3), false).value_or(QByteArray());
 
     const QByteArray charset = declaredCharset(contentTypeHeader, body);
     if (charset.isEmpty() || isGbkFamily(charset) || !isPlainCharsetName(charset))
-        return decodeGbk(body);
+        return decodeGbkToUtf8(body);
     if (charset == "gb18030") {
-        if (std::optional<QString> text = decodeWith("GB18030", body, true))
+        if (std::optional<QByteArray> text = decodeWith("GB18030", body, true))
             return *std::move(text);
-        return decodeGbk(body);
+        return decodeGbkToUtf8(body);
     }
     const QByteArray name = iconvName(charset);
-    if (std::optional<QString> text = decodeWith(name.constData(), body, false))
+    if (std::optional<QByteArray> text = decodeWith(name.constData(), body, false))
         return *std::move(text);
-    return decodeGbk(body);
+    return decodeGbkToUtf8(body);
+}
+
+QString decodeDeclared(const QByteArray& contentTypeHeader, const QByteArray& body)
+{
+    return QString::fromUtf8(decodeDeclaredToUtf8(contentTypeHeader, body));
 }
 
 } // namespace veldrin
