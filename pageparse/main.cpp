@@ -1,6 +1,6 @@
 // The page parser's program: started once by the program, with a Unix socket as its standard
 // input on which it is asked for pages, each parsed in a process of its own (servePageParses).
-#include "platform/pageparseserver.h"
+#include "htmlparse/pageparseserver.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #include "platform/innertext.h"
 
 #include "platform/pageparse.h"
-#include "platform/pageparseserver.h"
+#include "htmlparse/pageparseserver.h"
 
 #include <algorithm>
 #include <cstring>

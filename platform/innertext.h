@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/parsestop.h"
+#include "htmlparse/parsestop.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/pageparse.h"
 
-#include "platform/childwork.h"
-#include "platform/pageparseformat.h"
+#include "htmlparse/childwork.h"
+#include "htmlparse/pageparseformat.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/documentfacts.h"
-#include "platform/pageparseformat.h"
-#include "platform/parsestop.h"
+#include "htmlparse/documentfacts.h"
+#include "htmlparse/pageparseformat.h"
+#include "htmlparse/parsestop.h"
 
 #include <QByteArrayView>
 #include <QString>

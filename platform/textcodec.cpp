@@ -1,6 +1,6 @@
 #include "platform/textcodec.h"
 
-#include "platform/utf8.h"
+#include "htmlparse/utf8.h"
 
 #include <algorithm>
 #include <cerrno>

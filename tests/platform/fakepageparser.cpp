@@ -14,9 +14,9 @@
 //   exit early        ends without a word
 //   server dies       kills the parser's program (and so itself), having said nothing
 //   server stops      stops the parser's program, so it takes no more requests, and says nothing
-#include "platform/childwork.h"
-#include "platform/pageparseformat.h"
-#include "platform/pageparseserver.h"
+#include "htmlparse/childwork.h"
+#include "htmlparse/pageparseformat.h"
+#include "htmlparse/pageparseserver.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "platform/innertext.h"
 #include "platform/pageloader.h"
 #include "platform/pageparse.h"
-#include "platform/pageparseserver.h"
+#include "htmlparse/pageparseserver.h"
 #include "platform/webtext.h"
 #include "support/fixtureserver.h"
 #include "support/panelkit.h"

@@ -5,7 +5,7 @@
 //   short          writes and sends four bytes, then ends well
 //   hang           waits forever
 //   descriptors    the numbers of its open descriptors, each followed by a space
-#include "platform/childwork.h"
+#include "htmlparse/childwork.h"
 
 #include <csignal>
 #include <cstdlib>

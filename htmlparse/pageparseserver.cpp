@@ -1,7 +1,7 @@
-#include "platform/pageparseserver.h"
+#include "htmlparse/pageparseserver.h"
 
-#include "platform/childwork.h"
-#include "platform/parsedhtml.h"
+#include "htmlparse/childwork.h"
+#include "htmlparse/parsedhtml.h"
 
 #include <algorithm>
 #include <cerrno>

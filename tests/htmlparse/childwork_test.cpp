@@ -1,4 +1,4 @@
-#include "platform/childwork.h"
+#include "htmlparse/childwork.h"
 #include "support/recorders.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "platform/documentfacts.h"
+#include "htmlparse/documentfacts.h"
 
 #include <cstring>
 #include <utility>

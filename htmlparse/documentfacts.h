@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/parsedhtml.h"
+#include "htmlparse/parsedhtml.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/documentfacts.h"
-#include "platform/innertextwalker.h"
-#include "platform/pageparseformat.h"
+#include "htmlparse/documentfacts.h"
+#include "htmlparse/innertextwalker.h"
+#include "htmlparse/pageparseformat.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "platform/innertextwalker.h"
+#include "htmlparse/innertextwalker.h"
 
-#include "platform/utf8.h"
+#include "htmlparse/utf8.h"
 
 #include <algorithm>
 #include <cstring>

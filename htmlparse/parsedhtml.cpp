@@ -1,4 +1,4 @@
-#include "platform/parsedhtml.h"
+#include "htmlparse/parsedhtml.h"
 
 #include <algorithm>
 #include <csetjmp>
