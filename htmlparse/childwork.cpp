@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
@@ -125,7 +126,7 @@ void ChildOutput::flush()
 }
 
 std::optional<StartedProcess> startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                           int input, int output)
+                                           int input, int output, StartFailure* failure)
 {
     std::vector<std::string> line = arguments;
     std::vector<char*> argv;
@@ -155,10 +156,15 @@ std::optional<StartedProcess> startProcess(const std::string& program, const std
     const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
+    if (failed != 0) {
+        if (failure)
+            *failure = { "posix_spawn", failed };
         return std::nullopt;
+    }
     const int pidfd = openPidfd(pid);
     if (pidfd < 0) { // a child that cannot be waited for within bounds is none to have
+        if (failure)
+            *failure = { "pidfd_open", errno };
         kill(pid, SIGKILL);
         reapAlone(pid);
         return std::nullopt;
@@ -181,9 +187,9 @@ void endProcess(int pidfd, pid_t ownChild, std::chrono::milliseconds grace)
     ::close(pidfd);
 }
 
-bool hasEnded(int pidfd)
+bool hasEnded(int pidfd, std::chrono::milliseconds within)
 {
-    return endsWithin(pidfd, std::chrono::milliseconds(0));
+    return endsWithin(pidfd, within);
 }
 
 bool awaitReadable(int fd, const ParseStop& stop)
@@ -203,14 +209,34 @@ int memoryFileOf(std::initializer_list<std::string_view> parts)
     const int fd = memfd_create("veldrin-child-input", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
+    // A write past the file-size limit raises SIGXFSZ, which ends the process unless handled.
+    // Held back in this thread alone while it writes, the limit is only a write that fails with
+    // EFBIG; the signal it left pending is taken before the thread's mask is restored, so it
+    // never arrives. The process's handling of signals is not touched.
+    sigset_t fileTooLarge;
+    sigemptyset(&fileTooLarge);
+    sigaddset(&fileTooLarge, SIGXFSZ);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &fileTooLarge, &before);
+    bool written = true;
     for (std::string_view part : parts) {
-        if (!writeAll(fd, part.data(), part.size())) {
-            ::close(fd);
-            return -1;
-        }
+        written = writeAll(fd, part.data(), part.size());
+        if (!written)
+            break;
     }
-    if (lseek(fd, 0, SEEK_SET) != 0) {
+    int error = errno;
+    if (!written && error == EFBIG) {
+        const timespec now {};
+        while (sigtimedwait(&fileTooLarge, nullptr, &now) < 0 && errno == EINTR) { }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (written && lseek(fd, 0, SEEK_SET) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;

@@ -40,15 +40,23 @@ struct StartedProcess
     int pidfd = -1; // opened before the child could be reaped: it is the child's for sure
 };
 
+// Why no process could be had: the system call that failed ("posix_spawn", "pidfd_open") and
+// its error.
+struct StartFailure
+{
+    const char* call = "";
+    int error = 0;
+};
+
 // Starts `program` with `arguments` (its name first) as its command line, `input` as its
 // standard input, `output` as its standard output (-1: none to write to), the caller's
 // standard error, no other descriptor of the caller's (no socket or file of the caller is kept
 // open by it) and the signals of a new program. The child is spawned, not forked: the caller's
 // memory is neither copied nor shared copy on write, so a large caller pays nothing for it, and
 // the child runs as a program of its own, free of the caller's locks. No value where no
-// process could be had.
+// process could be had, and then why in `failure`, where given.
 std::optional<StartedProcess> startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                           int input, int output);
+                                           int input, int output, StartFailure* failure = nullptr);
 
 // Ends the process behind `pidfd`, whatever it is doing, once `grace` has passed without its
 // ending by itself, waits for its end and closes `pidfd`; one that is the caller's own child
@@ -56,8 +64,8 @@ std::optional<StartedProcess> startProcess(const std::string& program, const std
 // second at the most, and a child still there then is reaped by a thread of its own.
 void endProcess(int pidfd, pid_t ownChild, std::chrono::milliseconds grace = {});
 
-// Whether the process behind `pidfd` has ended.
-bool hasEnded(int pidfd);
+// Whether the process behind `pidfd` has ended, or ends within `within`.
+bool hasEnded(int pidfd, std::chrono::milliseconds within = {});
 
 // Waits until `fd` has something to read, or its other end is closed: false once `stop` is
 // reached first.
@@ -65,7 +73,8 @@ bool awaitReadable(int fd, const ParseStop& stop);
 
 // A file in memory holding `parts` one after the other, read from its start: a child is handed
 // its input whole, and the caller never waits for the child to take it. -1 where none can be
-// had.
+// had, with errno saying why; a file-size limit below the parts is such a case (EFBIG), never
+// a signal.
 int memoryFileOf(std::initializer_list<std::string_view> parts);
 
 // Sends `count` descriptors (at most four) with one byte over a Unix socket, without waiting:

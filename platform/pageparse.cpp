@@ -3,6 +3,7 @@
 #include "htmlparse/childwork.h"
 #include "htmlparse/pageparseformat.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,7 +13,9 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <set>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -76,13 +79,13 @@ std::optional<ParseResult> receiveResult(ChildWork& child, const ParseStop& stop
 
 constexpr const char* parserName = "veldrin-pageparse";
 
-// The parser named by setPageParserProgram, which may be called before main(), and whether it
-// was said that the parser could not be started.
+// The parser named by setPageParserProgram, which may be called before main(), and what was said
+// on the standard error about it.
 struct NamedProgram
 {
     std::mutex mutex;
     std::string program; // guarded by mutex
-    bool reported = false; // whether the parser could not be started was said; guarded by mutex
+    std::set<std::string> said; // guarded by mutex
 };
 
 NamedProgram& namedProgram()
@@ -105,26 +108,50 @@ std::string besideThisProgram(const char* name)
     return beside + name;
 }
 
-// Says on the standard error that the parser could not be started, once for each program named
-// (or the one beside the program): the program then reads no page at all, and its user should
-// learn why.
-void reportUnstartedParser(const std::string& program)
+// Says `line` on the standard error, once while the same parser is named: a parser that cannot
+// be started, or pages that cannot be handed to it, leave the program reading no page, and its
+// user should learn why, once for each cause, however many pages meet it.
+void sayOnce(std::string line)
 {
     NamedProgram& named = namedProgram();
     {
         const std::lock_guard lock(named.mutex);
-        if (named.reported)
+        if (!named.said.insert(line).second)
             return;
-        named.reported = true;
     }
-    if (program.empty()) {
-        std::fprintf(stderr, "veldrin: could not start the page parser %s: the program's own folder is unknown\n",
-                     parserName);
-        return;
-    }
-    const int missing = access(program.c_str(), X_OK) == 0 ? 0 : errno;
-    std::fprintf(stderr, "veldrin: could not start the page parser %s%s%s\n", program.c_str(), missing ? ": " : "",
-                 missing ? std::strerror(missing) : "");
+    line = "veldrin: " + line + '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+// The error of `call` in words; a kernel without the pidfd calls is named for what it lacks.
+std::string failedCall(const char* call, int error)
+{
+    std::string said = std::string(call) + ": " + std::strerror(error);
+    if (error == ENOSYS && std::strncmp(call, "pidfd", 5) == 0)
+        said += " (it needs Linux 5.3 or later, and no system call filter that refuses it)";
+    return said;
+}
+
+void reportUnstartedParser(const std::string& program, const char* call, int error)
+{
+    sayOnce("could not start the page parser " + program + ": " + failedCall(call, error));
+}
+
+// A page that never reached the parser: the parser was not at fault.
+void reportUnhandedPage(const char* call, int error)
+{
+    sayOnce("could not hand a page to the page parser: " + failedCall(call, error));
+}
+
+// How a process that has ended, and is not reaped yet, ended.
+std::string endOf(pid_t pid)
+{
+    siginfo_t ended {};
+    if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != pid)
+        return "its end unknown";
+    if (ended.si_code == CLD_EXITED)
+        return "exit status " + std::to_string(ended.si_status);
+    return "killed by signal " + std::to_string(ended.si_status) + " (" + strsignal(ended.si_status) + ')';
 }
 
 // A descriptor closed when it goes out of scope, unless handed on.
@@ -196,6 +223,8 @@ public:
                 return std::nullopt;
             if (sendDescriptors(m_control, fds, 3))
                 return Asked { m_started, std::chrono::steady_clock::now() };
+            if (errno != EAGAIN) // not only slow: its end of the socket is closed
+                reportEndedAtOnceLocked();
             endLocked(); // it takes no more requests: another is started
         }
         return std::nullopt;
@@ -208,6 +237,31 @@ public:
         const std::lock_guard lock(m_mutex);
         if (asked.server == m_started && std::chrono::steady_clock::now() - asked.at >= requestTakenWithin)
             endLocked();
+    }
+
+    // A page's process of the program asked has announced itself: the program takes requests.
+    void tookAPage(const Asked& asked) { m_lastTaking = asked.server; }
+
+    // No page's process announced itself for the request, before its stop: where the program
+    // asked has ended, without taking a page, it is reported and ended here.
+    void noPageProcessFor(const Asked& asked)
+    {
+        int pidfd = -1;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (asked.server != m_started || m_pidfd < 0 || m_lastTaking == m_started)
+                return;
+            pidfd = fcntl(m_pidfd, F_DUPFD_CLOEXEC, 0);
+        }
+        // A program alive is not waited for with the others' requests held up.
+        const bool ended = pidfd >= 0 && hasEnded(pidfd, requestTakenWithin);
+        if (pidfd >= 0)
+            ::close(pidfd);
+        const std::lock_guard lock(m_mutex);
+        if (ended && asked.server == m_started && m_pidfd >= 0) {
+            reportEndedAtOnceLocked();
+            endLocked();
+        }
     }
 
     pid_t process()
@@ -241,16 +295,22 @@ private:
 
     bool startLocked(const std::string& program)
     {
-        int control[2];
-        if (program.empty() || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
-            reportUnstartedParser(program);
+        if (program.empty()) {
+            sayOnce(std::string("could not start the page parser ") + parserName
+                    + ": the program's own folder is unknown");
             return false;
         }
-        const std::optional<StartedProcess> started = startProcess(program, { program }, control[1], -1);
+        int control[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
+            reportUnstartedParser(program, "socketpair", errno);
+            return false;
+        }
+        StartFailure failure;
+        const std::optional<StartedProcess> started = startProcess(program, { program }, control[1], -1, &failure);
         ::close(control[1]);
         if (!started) {
             ::close(control[0]);
-            reportUnstartedParser(program);
+            reportUnstartedParser(program, failure.call, failure.error);
             return false;
         }
         m_program = program;
@@ -259,6 +319,14 @@ private:
         m_control = control[0];
         ++m_started;
         return true;
+    }
+
+    // A program that ended before any page's process of it announced itself ends so wherever it
+    // is started: the user learns how it ended. Its socket closes a moment before its end shows.
+    void reportEndedAtOnceLocked()
+    {
+        if (m_lastTaking != m_started && hasEnded(m_pidfd, requestTakenWithin))
+            sayOnce("the page parser " + m_program + " ended at once, before it took a page: " + endOf(m_pid));
     }
 
     // Closing its socket ends the program by itself, and the pages' processes with it, once it
@@ -282,6 +350,7 @@ private:
     int m_pidfd = -1;
     int m_control = -1;
     std::uint64_t m_started = 0; // how many programs were started
+    std::atomic<std::uint64_t> m_lastTaking { 0 }; // the last program a page's process announced itself from
 };
 
 } // namespace
@@ -302,14 +371,22 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     head.pageBytes = std::uint64_t(utf8.size());
     const OwnedFd request(memoryFileOf({ std::string_view(reinterpret_cast<const char*>(&head), sizeof head),
                                          std::string_view(utf8.data(), size_t(utf8.size())) }));
-    int hello[2];
-    if (request.get() < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hello) != 0)
+    if (request.get() < 0) {
+        reportUnhandedPage("its request file", errno);
         return std::nullopt;
+    }
+    int hello[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hello) != 0) {
+        reportUnhandedPage("socketpair", errno);
+        return std::nullopt;
+    }
     OwnedFd helloHere(hello[0]);
     OwnedFd helloThere(hello[1]);
     int answer[2];
-    if (pipe2(answer, O_CLOEXEC) != 0)
+    if (pipe2(answer, O_CLOEXEC) != 0) {
+        reportUnhandedPage("pipe2", errno);
         return std::nullopt;
+    }
     OwnedFd answerHere(answer[0]);
     OwnedFd answerThere(answer[1]);
     fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
@@ -326,8 +403,11 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     if (!awaitReadable(helloHere.get(), stop) || receiveDescriptors(helloHere.get(), &pidfd, 1) != 1) {
         if (stop.reached())
             server.noWordOn(*asked);
+        else
+            server.noPageProcessFor(*asked);
         return std::nullopt;
     }
+    server.tookAPage(*asked);
     ChildWork child(pidfd, answerHere.release());
     std::optional<ParseResult> result = receiveResult(child, stop, wanted, head.pageBytes);
     child.end();
@@ -361,7 +441,7 @@ void setPageParserProgram(const std::string& program)
     NamedProgram& named = namedProgram();
     const std::lock_guard lock(named.mutex);
     named.program = program;
-    named.reported = false;
+    named.said.clear();
 }
 
 } // namespace veldrin

@@ -7,14 +7,27 @@
 #include "support/panelkit.h"
 #include "support/recorders.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace veldrin {
@@ -62,7 +75,7 @@ TEST_F(NoPageParser, NoPageIsParsedAndWhereTheParserWasLookedForIsSaidOnce)
     EXPECT_FALSE(parseUtf8HtmlPage(page, QUrl(), ParseStop {}));
     EXPECT_EQ(innerTextOfUtf8Html(page), QString());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "veldrin: could not start the page parser " + beside + ": No such file or directory\n");
+              "veldrin: could not start the page parser " + beside + ": posix_spawn: No such file or directory\n");
     EXPECT_EQ(htmlParsesRunning(), 0);
     EXPECT_FALSE(test::hasChildProcesses());
 }
@@ -126,6 +139,178 @@ TEST_F(NoPageParser, LookupsShowTheirFailureBoxes)
     EXPECT_TRUE(forum.control<QPushButton>(u"cmdMXCX")->isEnabled());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+ParseStop aFewSeconds()
+{
+    return ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(5) };
+}
+
+// A parser named in a folder of the test's own, where each case puts what stands there.
+class ParserThatCannotServe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        named = pageParserProgram();
+        ASSERT_TRUE(folder.isValid());
+        program = folder.filePath(QStringLiteral("veldrin-pageparse"));
+        setPageParserProgram(program.toStdString());
+    }
+    void TearDown() override { setPageParserProgram(named); }
+
+    // A shell script as the parser: `body` its commands, executable or not.
+    void standing(const char* body, bool executable = true)
+    {
+        QFile::remove(program);
+        if (!body)
+            return;
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + body + '\n');
+        script.close();
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable)
+            permissions |= QFile::ExeOwner;
+        ASSERT_TRUE(script.setPermissions(permissions));
+    }
+
+    std::string named; // by the test main
+    QTemporaryDir folder;
+    QString program;
+};
+
+// Why no page is read is said, each cause once however many pages meet it, and a cause met
+// again after another is not said twice: a parser missing, not executable, and one that ends
+// before it takes a page, by itself or by a signal.
+TEST_F(ParserThatCannotServe, EachCauseIsSaidOnce)
+{
+    const std::string where = "veldrin: could not start the page parser " + program.toStdString() + ": ";
+    const std::string ended
+        = "veldrin: the page parser " + program.toStdString() + " ended at once, before it took a page: ";
+    const struct
+    {
+        const char* standing;
+        bool executable;
+        std::string said;
+    } cases[] = {
+        { nullptr, true, where + "posix_spawn: No such file or directory\n" },
+        { "exit 3", false, where + "posix_spawn: Permission denied\n" },
+        { "exit 3", true, ended + "exit status 3\n" },
+        { "kill -TERM $$", true, ended + "killed by signal 15 (Terminated)\n" },
+        { nullptr, true, "" },
+        { "exit 3", true, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.standing ? c.standing : "missing");
+        standing(c.standing, c.executable);
+        testing::internal::CaptureStderr();
+        for (int page = 0; page < 3; ++page)
+            EXPECT_FALSE(innerTextOfUtf8Html(QByteArray("<p>a</p>"), aFewSeconds()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+}
+
+// How a process forked from the test's ended, and what it said on its standard error: for
+// what cannot be undone in the test's own process (a system call filter, a lower limit).
+struct ChildRun
+{
+    int status = -1;
+    std::string said;
+};
+
+ChildRun runInChild(const std::function<int()>& body)
+{
+    ChildRun run;
+    const int said = memfd_create("said", MFD_CLOEXEC);
+    if (said < 0)
+        return run;
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(said, STDERR_FILENO);
+        const int code = body();
+        endPageParser();
+        _exit(code);
+    }
+    if (child > 0)
+        waitpid(child, &run.status, 0);
+    char bytes[4096];
+    ssize_t got;
+    while ((got = pread(said, bytes, sizeof bytes, off_t(run.said.size()))) > 0)
+        run.said.append(bytes, size_t(got));
+    close(said);
+    return run;
+}
+
+bool exitedWith(int status, int code)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// A kernel without pidfd_open (before 5.3), or a system call filter that refuses it: the parser
+// cannot be started, and the program says which call failed and why.
+TEST(ParserStart, AMissingOrRefusedPidfdOpenIsSaid)
+{
+    const std::string where = "veldrin: could not start the page parser " + pageParserProgram() + ": pidfd_open: ";
+    const std::string tooOld = "(it needs Linux 5.3 or later, and no system call filter that refuses it)";
+    const struct
+    {
+        int error;
+        std::string said;
+    } cases[] = {
+        { ENOSYS, where + "Function not implemented " + tooOld + "\n" },
+        { EPERM, where + "Operation not permitted\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ChildRun run = runInChild([&c] {
+            sock_filter refusePidfdOpen[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | std::uint32_t(c.error)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog filter { std::size(refusePidfdOpen), refusePidfdOpen };
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+                return 2;
+            for (int page = 0; page < 2; ++page) {
+                if (innerTextOfUtf8Html(QByteArray("<p>a</p>"), aFewSeconds()))
+                    return 1;
+            }
+            return 0;
+        });
+        EXPECT_TRUE(exitedWith(run.status, 0)) << run.status;
+        EXPECT_EQ(run.said, c.said);
+    }
+}
+
+// A file-size limit below a page's size makes writing its request fail, where it would raise
+// SIGXFSZ and end the program: that page fails, the program lives on and says why, the next
+// page within the limit is read, and the signal neither waits blocked nor stays pending.
+TEST(ParserStart, AFileSizeLimitIsAFailedParseNotTheProgramsEnd)
+{
+    const ChildRun run = runInChild([] {
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16 * 1024;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        const QByteArray large = "<p>" + QByteArray(64 * 1024, 'a') + "</p>";
+        if (innerTextOfUtf8Html(large, aFewSeconds()))
+            return 3;
+        if (innerTextOfUtf8Html(QByteArray("<p>a</p>"), aFewSeconds()) != std::optional(QStringLiteral("a")))
+            return 4;
+        sigset_t blocked;
+        sigset_t pending;
+        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+        sigpending(&pending);
+        return sigismember(&blocked, SIGXFSZ) || sigismember(&pending, SIGXFSZ) ? 5 : 0;
+    });
+    EXPECT_TRUE(exitedWith(run.status, 0)) << run.status;
+    EXPECT_EQ(run.said, "veldrin: could not hand a page to the page parser: its request file: File too large\n");
 }
 
 // The fake parser (tests/platform/fakepageparser.cpp) in place of the real one: the page it is
