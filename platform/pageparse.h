@@ -47,7 +47,7 @@ using Wanted = pageparse::Wanted;
 // look through all of them at every character of text); a process ends at once, whatever it is
 // doing, and a fault of the parser's ends only that process. So no page is parsed in the
 // caller's process, where nothing could end it: where the parser's program cannot be started
-// there is no value, and the program says so once on its standard error. The page's process is
+// there is no value, and the program says why on its standard error, once for each cause. The page's process is
 // forked by the parser's program (pageparseserver.h), started with the first page; the text and
 // the document's facts are made there, and what needs more than memory (links resolved by QUrl)
 // is made here, after.
