@@ -1,9 +1,12 @@
 #include "app/pictures.h"
 #include "app/systemcontext.h"
 #include "app/toolkittranslation.h"
+#include "platform/pageparse.h"
+#include "platform/textcodec.h"
 #include "windows/form3.h"
 
 #include <QApplication>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +15,12 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
     const auto translation = veldrin::installToolkitTranslation(app);
     veldrin::installProgramIcon();
+    // What the first page would wait for is made ready while the window comes up: the page
+    // parser's program, and the GBK decoder's table.
+    const std::jthread pagesReady([] {
+        veldrin::startPageParser();
+        veldrin::prepareGbkDecoding();
+    });
     veldrin::SystemSeams seams;
     veldrin::Context context = seams.context(QCoreApplication::applicationDirPath());
     // The start-up window refuses a second copy, runs the version check and then creates the

@@ -29,12 +29,16 @@
 // cannot be started, gives another text, or finds fewer CPUs than it pins to, ends with an
 // error instead of figures.
 //
-// firstPageCost takes a 20 KiB page down GetWebText's road (GBK decode, parse through the
-// parser process, inner text) in a fresh process, as the program's first page, then again as
-// its later pages, and reports:
-//   first_ms     the median, over nine runs, of the first page's time
+// firstPageCost/prepared:P takes a 20 KiB page down GetWebText's road (GBK decode, parse
+// through the parser process, inner text) in a fresh process, as the program's first page, then
+// again as its later pages. With P = 1 the process first does what the program does as it
+// starts (starts the page parser's program and builds the GBK decoder's table), and its first
+// page comes 50 ms later, sooner than any fetch's answer; with P = 0 the first page does all
+// that itself. It reports:
+//   first_ms     the median, over 21 runs, of the first page's time
 //   later_ms     the median of the same runs' median time of the pages after the first
-//   extra_ms     first_ms - later_ms: what the first page pays for what a run sets up once
+//   extra_ms     the median of each run's first page's time less its later pages' median: what
+//                the first page pays for what a run sets up once
 // The process is a fork of this one, made before any line has decoded a page, so it finds no
 // decoder table and no parser's program: it runs first, and alone under a filter of its own.
 
@@ -60,6 +64,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -268,10 +273,17 @@ struct FirstAndLater
 void firstPageCost(benchmark::State& state)
 {
     const QByteArray page = mixedPage(20 * 1024).gbk;
+    const bool prepared = state.range(0) != 0;
     std::vector<double> first;
     std::vector<double> later;
+    std::vector<double> extra;
     for (auto _ : state) {
         const std::optional<FirstAndLater> run = veldrin::bench::valueFromChild([&] {
+            if (prepared) {
+                veldrin::startPageParser();
+                veldrin::prepareGbkDecoding();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             FirstAndLater measured;
             measured.firstSeconds = secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); });
             std::vector<double> after;
@@ -286,13 +298,14 @@ void firstPageCost(benchmark::State& state)
         }
         first.push_back(run->firstSeconds);
         later.push_back(run->laterSeconds);
+        extra.push_back(run->firstSeconds - run->laterSeconds);
     }
     state.counters["first_ms"] = median(first) * 1000.0;
     state.counters["later_ms"] = median(later) * 1000.0;
-    state.counters["extra_ms"] = (median(first) - median(later)) * 1000.0;
+    state.counters["extra_ms"] = median(extra) * 1000.0;
 }
 // Registered first: see above.
-BENCHMARK(firstPageCost)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstPageCost)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 void pipelineAgainstBareParse(benchmark::State& state)
 {

@@ -444,6 +444,11 @@ QByteArray decodeGbkToUtf8(QByteArrayView bytes)
     return decodeWith("GBK", bytes, true).value_or(QByteArray());
 }
 
+void prepareGbkDecoding()
+{
+    (void)gbkTable();
+}
+
 QString decodeGbk(const QByteArray& bytes)
 {
     return QString::fromUtf8(decodeGbkToUtf8(bytes));
