@@ -1,8 +1,7 @@
 #include "app/pictures.h"
 #include "app/systemcontext.h"
 #include "app/toolkittranslation.h"
-#include "platform/pageparse.h"
-#include "platform/textcodec.h"
+#include "platform/webtext.h"
 #include "windows/form3.h"
 
 #include <QApplication>
@@ -15,12 +14,8 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
     const auto translation = veldrin::installToolkitTranslation(app);
     veldrin::installProgramIcon();
-    // What the first page would wait for is made ready while the window comes up: the page
-    // parser's program, and the GBK decoder's table.
-    const std::jthread pagesReady([] {
-        veldrin::startPageParser();
-        veldrin::prepareGbkDecoding();
-    });
+    // What the first page would wait for is made ready while the window comes up.
+    const std::jthread pagesReady(&veldrin::prepareForPages);
     veldrin::SystemSeams seams;
     veldrin::Context context = seams.context(QCoreApplication::applicationDirPath());
     // The start-up window refuses a second copy, runs the version check and then creates the

@@ -32,13 +32,15 @@
 // firstPageCost/prepared:P takes a 20 KiB page down GetWebText's road (GBK decode, parse
 // through the parser process, inner text) in a fresh process, as the program's first page, then
 // again as its later pages. With P = 1 the process first does what the program does as it
-// starts (starts the page parser's program and builds the GBK decoder's table), and its first
+// starts (prepareForPages), and its first
 // page comes 50 ms later, sooner than any fetch's answer; with P = 0 the first page does all
 // that itself. It reports:
 //   first_ms     the median, over 21 runs, of the first page's time
 //   later_ms     the median of the same runs' median time of the pages after the first
 //   extra_ms     the median of each run's first page's time less its later pages' median: what
 //                the first page pays for what a run sets up once
+//   pause_ms     the median time of one more page, 50 ms after the later ones: what a page pays
+//                that comes after a pause, as a program's first page does, with nothing to set up
 // The process is a fork of this one, made before any line has decoded a page, so it finds no
 // decoder table and no parser's program: it runs first, and alone under a filter of its own.
 
@@ -268,21 +270,23 @@ struct FirstAndLater
 {
     double firstSeconds = -1;
     double laterSeconds = -1;
+    double afterPauseSeconds = -1;
 };
 
 void firstPageCost(benchmark::State& state)
 {
     const QByteArray page = mixedPage(20 * 1024).gbk;
     const bool prepared = state.range(0) != 0;
+    constexpr std::chrono::milliseconds pause { 50 };
     std::vector<double> first;
     std::vector<double> later;
     std::vector<double> extra;
+    std::vector<double> afterPause;
     for (auto _ : state) {
         const std::optional<FirstAndLater> run = veldrin::bench::valueFromChild([&] {
             if (prepared) {
-                veldrin::startPageParser();
-                veldrin::prepareGbkDecoding();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                veldrin::prepareForPages();
+                std::this_thread::sleep_for(pause);
             }
             FirstAndLater measured;
             measured.firstSeconds = secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); });
@@ -290,6 +294,8 @@ void firstPageCost(benchmark::State& state)
             for (int i = 0; i < 31; ++i)
                 after.push_back(secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); }));
             measured.laterSeconds = median(after);
+            std::this_thread::sleep_for(pause);
+            measured.afterPauseSeconds = secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); });
             return measured;
         });
         if (!run || run->firstSeconds < 0) {
@@ -299,10 +305,12 @@ void firstPageCost(benchmark::State& state)
         first.push_back(run->firstSeconds);
         later.push_back(run->laterSeconds);
         extra.push_back(run->firstSeconds - run->laterSeconds);
+        afterPause.push_back(run->afterPauseSeconds);
     }
     state.counters["first_ms"] = median(first) * 1000.0;
     state.counters["later_ms"] = median(later) * 1000.0;
     state.counters["extra_ms"] = median(extra) * 1000.0;
+    state.counters["pause_ms"] = median(afterPause) * 1000.0;
 }
 // Registered first: see above.
 BENCHMARK(firstPageCost)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
