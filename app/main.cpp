@@ -1,9 +1,11 @@
 #include "app/pictures.h"
 #include "app/systemcontext.h"
 #include "app/toolkittranslation.h"
+#include "platform/webtext.h"
 #include "windows/form3.h"
 
 #include <QApplication>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
     const auto translation = veldrin::installToolkitTranslation(app);
     veldrin::installProgramIcon();
+    // What the first page would wait for is made ready while the window comes up.
+    const std::jthread pagesReady(&veldrin::prepareForPages);
     veldrin::SystemSeams seams;
     veldrin::Context context = seams.context(QCoreApplication::applicationDirPath());
     // The start-up window refuses a second copy, runs the version check and then creates the

@@ -14,16 +14,35 @@
 // The bare parse has the options the pipeline gives gumbo (no per-error copies of the tag
 // stack), its default allocator, and includes freeing the tree.
 //
-// perPageCost/N parses the text of a page of N KiB (as fetched, GBK, made of the same rows; the
-// parser reads it decoded to UTF-8, as the fetch hands it over) the way every fetch lookup
-// does, through the parser process, and the same code in this process, interleaved; so does
-// perPageCostBigPage with the page above. Both report:
+// perPageCost/kib:N/cores:C parses the text of a page of N KiB (as fetched, GBK, made of the
+// same rows; the parser reads it decoded to UTF-8, as the fetch hands it over) the way every
+// fetch lookup does, through the parser process, and the same code in this process,
+// interleaved; so does perPageCostBigPage/cores:C with the page above. Each line pins itself,
+// the parser's program and the pages' processes to the first C of the CPUs the benchmark may
+// use (so `taskset -c 2,3 pagetext_bench` measures one core on CPU 2 and two on CPUs 2 and 3),
+// and reports:
 //   process_ms   median time of a page through innerTextOfUtf8Html with the fetch's stop
 //   inproc_ms    median time of a page through innerTextOfUtf8HtmlInProcess
 //   ratio        process_ms / inproc_ms
 //   page_KiB     the page as fetched; utf8_KiB the page as the parser reads it
 // The parser program is the one the build made (bench/pageparser.cpp names it); a line where it
-// cannot be started, or gives another text, ends with an error instead of figures.
+// cannot be started, gives another text, or finds fewer CPUs than it pins to, ends with an
+// error instead of figures.
+//
+// firstPageCost/prepared:P takes a 20 KiB page down GetWebText's road (GBK decode, parse
+// through the parser process, inner text) in a fresh process, as the program's first page, then
+// again as its later pages. With P = 1 the process first does what the program does as it
+// starts (prepareForPages), and its first
+// page comes 50 ms later, sooner than any fetch's answer; with P = 0 the first page does all
+// that itself. It reports:
+//   first_ms     the median, over 21 runs, of the first page's time
+//   later_ms     the median of the same runs' median time of the pages after the first
+//   extra_ms     the median of each run's first page's time less its later pages' median: what
+//                the first page pays for what a run sets up once
+//   pause_ms     the median time of one more page, 50 ms after the later ones: what a page pays
+//                that comes after a pause, as a program's first page does, with nothing to set up
+// The process is a fork of this one, made before any line has decoded a page, so it finds no
+// decoder table and no parser's program: it runs first, and alone under a filter of its own.
 
 #include "bench/childvalue.h"
 #include "platform/innertext.h"
@@ -43,8 +62,11 @@
 #include <iconv.h>
 #include <malloc.h>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,6 +266,55 @@ Peaks measurePeaks()
         .value_or(Peaks {});
 }
 
+struct FirstAndLater
+{
+    double firstSeconds = -1;
+    double laterSeconds = -1;
+    double afterPauseSeconds = -1;
+};
+
+void firstPageCost(benchmark::State& state)
+{
+    const QByteArray page = mixedPage(20 * 1024).gbk;
+    const bool prepared = state.range(0) != 0;
+    constexpr std::chrono::milliseconds pause { 50 };
+    std::vector<double> first;
+    std::vector<double> later;
+    std::vector<double> extra;
+    std::vector<double> afterPause;
+    for (auto _ : state) {
+        const std::optional<FirstAndLater> run = veldrin::bench::valueFromChild([&] {
+            if (prepared) {
+                veldrin::prepareForPages();
+                std::this_thread::sleep_for(pause);
+            }
+            FirstAndLater measured;
+            measured.firstSeconds = secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); });
+            std::vector<double> after;
+            for (int i = 0; i < 31; ++i)
+                after.push_back(secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); }));
+            measured.laterSeconds = median(after);
+            std::this_thread::sleep_for(pause);
+            measured.afterPauseSeconds = secondsOf([&] { benchmark::DoNotOptimize(pageText(page).constData()); });
+            return measured;
+        });
+        if (!run || run->firstSeconds < 0) {
+            state.SkipWithError("the run in a process of its own failed");
+            return;
+        }
+        first.push_back(run->firstSeconds);
+        later.push_back(run->laterSeconds);
+        extra.push_back(run->firstSeconds - run->laterSeconds);
+        afterPause.push_back(run->afterPauseSeconds);
+    }
+    state.counters["first_ms"] = median(first) * 1000.0;
+    state.counters["later_ms"] = median(later) * 1000.0;
+    state.counters["extra_ms"] = median(extra) * 1000.0;
+    state.counters["pause_ms"] = median(afterPause) * 1000.0;
+}
+// Registered first: see above.
+BENCHMARK(firstPageCost)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
+
 void pipelineAgainstBareParse(benchmark::State& state)
 {
     const Page& input = largeMixedPage();
@@ -268,11 +339,58 @@ void pipelineAgainstBareParse(benchmark::State& state)
 }
 BENCHMARK(pipelineAgainstBareParse)->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// Keeps the calling thread, and so the parser's program it starts and the pages' processes that
+// program forks, on the first `cores` of the CPUs it may use, for as long as it lives. The
+// parser's program is ended on the way in and out, so that the next page starts one under the
+// CPUs then set.
+class PinnedToCores
+{
+public:
+    explicit PinnedToCores(int cores)
+    {
+        CPU_ZERO(&m_before);
+        if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &chosen);
+                ++taken;
+            }
+        }
+        if (CPU_COUNT(&chosen) != cores || sched_setaffinity(0, sizeof chosen, &chosen) != 0)
+            return;
+        m_pinned = true;
+        veldrin::endPageParser();
+    }
+    ~PinnedToCores()
+    {
+        if (!m_pinned)
+            return;
+        sched_setaffinity(0, sizeof m_before, &m_before);
+        veldrin::endPageParser();
+    }
+    PinnedToCores(const PinnedToCores&) = delete;
+    PinnedToCores& operator=(const PinnedToCores&) = delete;
+
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+};
+
 // The text road's cost of the page `gbk`, decoded as the fetch decodes it, through the parser
 // process against the same parse in this process. The two take turns at going first, so that
 // both see the same machine and neither always finds the caches the other left.
-void measurePerPage(benchmark::State& state, const QByteArray& gbk)
+void measurePerPage(benchmark::State& state, const QByteArray& gbk, int cores)
 {
+    const PinnedToCores pinned(cores);
+    if (!pinned.pinned()) {
+        state.SkipWithError("fewer CPUs to run on than the line pins itself to");
+        return;
+    }
     const QByteArray utf8 = veldrin::decodeGbkToUtf8(gbk);
     const auto throughProcess = [&] {
         return veldrin::innerTextOfUtf8Html(utf8, fetchStop());
@@ -317,21 +435,25 @@ void measurePerPage(benchmark::State& state, const QByteArray& gbk)
     state.counters["utf8_KiB"] = double(utf8.size()) / 1024.0;
 }
 
-void perPageCost(benchmark::State& state, qsizetype kib)
+void perPageCost(benchmark::State& state)
 {
-    measurePerPage(state, mixedPage(kib * 1024).gbk);
+    measurePerPage(state, mixedPage(state.range(0) * 1024).gbk, int(state.range(1)));
 }
 // Iterations for a second or two a line.
-BENCHMARK_CAPTURE(perPageCost, 5, 5)->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(perPageCost, 20, 20)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(perPageCost, 100, 100)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(perPageCost, 500, 500)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 5 }, { 1, 2 } })->Iterations(400)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 20 }, { 1, 2 } })->Iterations(200)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 100 }, { 1, 2 } })->Iterations(60)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 500 }, { 1, 2 } })->Iterations(20)->Unit(
+    benchmark::kMillisecond);
 
 void perPageCostBigPage(benchmark::State& state)
 {
-    measurePerPage(state, largeMixedPage().gbk);
+    measurePerPage(state, largeMixedPage().gbk, int(state.range(0)));
 }
-BENCHMARK(perPageCostBigPage)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(perPageCostBigPage)->ArgName("cores")->Arg(1)->Arg(2)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 void decodeAndInnerText(benchmark::State& state)
 {

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -123,6 +124,39 @@ void ChildOutput::flush()
     if (!writeAll(m_fd, m_buffer.data(), m_used))
         _exit(1);
     m_used = 0;
+}
+
+bool writeParts(int fd, std::initializer_list<std::string_view> parts)
+{
+    constexpr size_t mostParts = 8;
+    iovec vector[mostParts];
+    size_t count = 0;
+    for (std::string_view part : parts) {
+        if (part.empty())
+            continue;
+        if (count == mostParts)
+            return false;
+        vector[count++] = iovec { const_cast<char*>(part.data()), part.size() };
+    }
+    for (iovec* next = vector; count > 0;) {
+        const ssize_t written = writev(fd, next, int(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        // Past the parts written whole, into the one written in part.
+        for (size_t left = size_t(written); left > 0;) {
+            const size_t taken = std::min(left, next->iov_len);
+            next->iov_base = static_cast<char*>(next->iov_base) + taken;
+            next->iov_len -= taken;
+            left -= taken;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
+    }
+    return true;
 }
 
 std::optional<StartedProcess> startProcess(const std::string& program, const std::vector<std::string>& arguments,

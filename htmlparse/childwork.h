@@ -34,6 +34,11 @@ private:
     std::vector<char> m_buffer;
 };
 
+// Writes `parts` (at most eight that are not empty) to `fd` one after the other, straight from
+// where they lie, in as few calls as the descriptor takes them: false where it cannot, and for
+// more parts.
+bool writeParts(int fd, std::initializer_list<std::string_view> parts);
+
 struct StartedProcess
 {
     pid_t pid = -1;

@@ -110,8 +110,9 @@ bool endsAt(std::int64_t deadline)
     return timer_settime(timer, TIMER_ABSTIME, &at, nullptr) == 0;
 }
 
-// The answer: its head, the parts, and the end that shows it whole.
-void sendAnswer(ChildOutput& out, Wanted wanted, const HeapText& text, const ParsedPage& page)
+// The answer: its head, the parts, and the end that shows it whole, written straight from where
+// the parse left them. False where the caller is gone.
+bool sendAnswer(int answer, Wanted wanted, const HeapText& text, const ParsedPage& page)
 {
     const html::DocumentFacts& facts = page.facts;
     AnswerHead head {};
@@ -122,12 +123,14 @@ void sendAnswer(ChildOutput& out, Wanted wanted, const HeapText& text, const Par
     head.hrefsBytes = facts.hrefs.size();
     head.baseHrefBytes = facts.hasBaseHref ? facts.baseHref.size() + 1 : 0;
     head.titleBytes = facts.titlePieces.size();
-    out.write(&head, sizeof head);
-    out.write(text.units(), head.textUnits * sizeof(char16_t));
-    out.write(facts.hrefs.data(), head.hrefsBytes);
-    out.write(facts.baseHref.c_str(), head.baseHrefBytes); // with its NUL
-    out.write(facts.titlePieces.data(), head.titleBytes);
-    out.write(&answerEnd, sizeof answerEnd);
+    const auto bytesOf = [](const void* start, std::size_t size) {
+        return std::string_view(static_cast<const char*>(start), size);
+    };
+    return writeParts(answer,
+                      { bytesOf(&head, sizeof head), bytesOf(text.units(), head.textUnits * sizeof(char16_t)),
+                        bytesOf(facts.hrefs.data(), head.hrefsBytes),
+                        bytesOf(facts.baseHref.c_str(), head.baseHrefBytes), // with its NUL
+                        bytesOf(facts.titlePieces.data(), head.titleBytes), bytesOf(&answerEnd, sizeof answerEnd) });
 }
 
 } // namespace
@@ -172,10 +175,7 @@ int servePageParse(int request, int answer)
     if (!parsed || parsed->facts.hrefs.size() > maxFactBytes(head.pageBytes)
         || parsed->facts.titlePieces.size() > maxFactBytes(head.pageBytes))
         return 1;
-    ChildOutput out(answer);
-    sendAnswer(out, wanted, text, *parsed);
-    out.flush();
-    return 0;
+    return sendAnswer(answer, wanted, text, *parsed) ? 0 : 1;
 }
 
 namespace {

@@ -47,14 +47,27 @@ private:
     static constexpr size_t firstBlockBytes = 256 * 1024;
     static constexpr size_t largestBlockBytes = 8 * 1024 * 1024;
     static constexpr size_t pageBytes = 4096;
+    // A parse runs in a process of its own, which starts with none of this memory: a block
+    // faulted in page by page would cost a trap for every 4 KiB of the tree. Filled in whole, a
+    // block costs the zeroing of all of it, used or not (a small page uses a fraction of its
+    // last one). So it is filled in steps of this size as the arena reaches them: one call for
+    // sixteen pages, and no more than one step filled beyond what is used.
+    static constexpr size_t fillStepBytes = 64 * 1024;
+    static_assert(firstBlockBytes % fillStepBytes == 0 && (fillStepBytes & (fillStepBytes - 1)) == 0);
+
     void* take(size_t bytes)
     {
         bytes = (bytes + alignment - 1) & ~(alignment - 1);
-        if (bytes > firstBlockBytes / 4) // a large text or vector: a block of its own
-            return newBlock(bytes);
+        if (bytes > firstBlockBytes / 4) { // a large text or vector: a block of its own, used whole
+            char* block = newBlock(bytes);
+            if (block)
+                fill(block, m_blocks.back().bytes);
+            return block;
+        }
         if (bytes > m_left) {
             m_next = newBlock(m_blockBytes);
             m_left = m_next ? m_blockBytes : 0;
+            m_filledTo = m_next;
             if (!m_next)
                 return nullptr;
             m_blockBytes = std::min(2 * m_blockBytes, largestBlockBytes);
@@ -62,12 +75,20 @@ private:
         char* at = m_next;
         m_next += bytes;
         m_left -= bytes;
+        if (m_next > m_filledTo) {
+            // Whole steps, which divide every block's size.
+            const size_t steps = (size_t(m_next - m_filledTo) + fillStepBytes - 1) & ~(fillStepBytes - 1);
+            const size_t filled = std::min(steps, size_t(m_next + m_left - m_filledTo));
+            fill(m_filledTo, filled);
+            m_filledTo += filled;
+        }
         return at;
     }
 
-    // A parse runs in a process of its own, which starts with none of this memory: a block
-    // faulted in page by page would cost a trap for every 4 KiB of the tree, so it is filled in
-    // at once (in pages of 2 MiB where the system gives them).
+    // Where the system cannot fill memory ahead, it fills as it is used.
+    static void fill(char* start, size_t bytes) { madvise(start, bytes, MADV_POPULATE_WRITE); }
+
+    // In pages of 2 MiB where the system gives them.
     char* newBlock(size_t bytes)
     {
         bytes = (bytes + pageBytes - 1) & ~(pageBytes - 1);
@@ -76,7 +97,6 @@ private:
             return nullptr;
         if (bytes >= 2 * 1024 * 1024)
             madvise(block, bytes, MADV_HUGEPAGE);
-        madvise(block, bytes, MADV_POPULATE_WRITE); // where it fails, the block fills as it is used
         m_blocks.push_back(Block { static_cast<char*>(block), bytes });
         return static_cast<char*>(block);
     }
@@ -101,6 +121,7 @@ private:
     size_t m_blockBytes = firstBlockBytes;
     char* m_next = nullptr;
     size_t m_left = 0;
+    char* m_filledTo = nullptr; // where the current block's filled part ends, a page boundary
     std::jmp_buf m_escape {};
 };
 

@@ -230,6 +230,16 @@ public:
         return std::nullopt;
     }
 
+    // Starts `program` where none runs, or another one does.
+    void start(const std::string& program)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pidfd >= 0 && (m_program != program || hasEnded(m_pidfd)))
+            endLocked();
+        if (m_pidfd < 0)
+            startLocked(program);
+    }
+
     // No page's process answered the request by the stop: the program is ended where it has
     // not taken it for long, and the next page starts another.
     void noWordOn(const Asked& asked)
@@ -429,6 +439,11 @@ std::string pageParserProgram()
 pid_t pageParserProcess()
 {
     return ParserServer::instance().process();
+}
+
+void startPageParser()
+{
+    ParserServer::instance().start(pageParserProgram());
 }
 
 void endPageParser()

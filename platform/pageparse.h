@@ -27,6 +27,11 @@ void setPageParserProgram(const std::string& program);
 // are its children. For the tests that look for processes left behind.
 pid_t pageParserProcess();
 
+// Starts the page parser's program now, where none runs, so that the first page need not wait
+// for it: the program calls it as it starts. The parser reads no page until asked for one.
+// Safe from any thread.
+void startPageParser();
+
 // Ends the page parser's program and reaps it; the next page starts another. For the
 // benchmarks, which find what the pages' processes used counted once it is reaped.
 void endPageParser();

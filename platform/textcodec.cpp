@@ -178,6 +178,56 @@ Probe probe(iconv_t cd, const unsigned char* bytes, size_t length, Utf8Char* out
     return Probe::Character;
 }
 
+// The 256 pairs of `lead` read out of iconv in a few passes instead of a probe for each: a pass
+// stops only at a pair iconv refuses (about 80 of a row), which is left no character, and the
+// next goes on after it. Each pair a pass takes must give one character of at most three bytes,
+// as a probe of it alone would; false where iconv did anything else, and the caller probes the
+// row pair by pair.
+bool readRow(iconv_t cd, unsigned char lead, Utf8Char* row)
+{
+    char pairs[2 * 256];
+    for (int trail = 0; trail < 256; ++trail) {
+        pairs[2 * trail] = static_cast<char>(lead);
+        pairs[2 * trail + 1] = static_cast<char>(trail);
+    }
+    char out[3 * 256];
+    char* in = pairs;
+    size_t inLeft = sizeof pairs;
+    size_t pair = 0;
+    // GBK keeps no state from one character to the next, and iconv leaves a pair it refuses
+    // untaken: one reset for the row does for all its passes.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (pair < 256) {
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = rc == static_cast<size_t>(-1) ? errno : 0;
+        const size_t taken = static_cast<size_t>(in - pairs);
+        if (taken % 2 != 0)
+            return false;
+        const char* character = out;
+        for (; pair < taken / 2; ++pair) {
+            const auto first = static_cast<unsigned char>(*character);
+            const size_t length = first < 0x80 ? 1 : first < 0xC0 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 0;
+            if (character == outPtr || length == 0 || size_t(outPtr - character) < length)
+                return false;
+            std::memcpy(row[pair].bytes, character, length);
+            row[pair].length = static_cast<unsigned char>(length);
+            character += length;
+        }
+        if (character != outPtr) // a pair gave more than one character
+            return false;
+        if (error == 0)
+            return pair == 256;
+        if (error != EILSEQ)
+            return false;
+        row[pair++] = Utf8Char {};
+        in += 2;
+        inLeft -= 2;
+    }
+    return true;
+}
+
 GbkTable buildGbkTable()
 {
     GbkTable table;
@@ -224,10 +274,14 @@ GbkTable buildGbkTable()
     }
     table.pairs.resize(leads.size() * 256);
     for (size_t row = 0; row < leads.size() && usable; ++row) {
+        Utf8Char* const pairs = &table.pairs[row * 256];
+        const auto lead = static_cast<unsigned char>(leads[row]);
+        if (readRow(cd, lead, pairs))
+            continue;
         for (int trail = 0; trail < 256 && usable; ++trail) {
-            const unsigned char bytes[2]
-                = { static_cast<unsigned char>(leads[row]), static_cast<unsigned char>(trail) };
-            const Probe result = probe(cd, bytes, 2, &table.pairs[row * 256 + size_t(trail)]);
+            const unsigned char bytes[2] = { lead, static_cast<unsigned char>(trail) };
+            pairs[trail] = Utf8Char {};
+            const Probe result = probe(cd, bytes, 2, &pairs[trail]);
             usable = result == Probe::Character || result == Probe::Invalid;
         }
     }
@@ -388,6 +442,11 @@ QByteArray decodeGbkToUtf8(QByteArrayView bytes)
         return decodeGbkByTable(table, bytes);
     // glibc's GBK is code page 936 as Windows has it, the euro sign at 0x80 included.
     return decodeWith("GBK", bytes, true).value_or(QByteArray());
+}
+
+void prepareGbkDecoding()
+{
+    (void)gbkTable();
 }
 
 QString decodeGbk(const QByteArray& bytes)

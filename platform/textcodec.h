@@ -14,6 +14,10 @@ QString decodeGbk(const QByteArray& bytes);
 // reads, with no UTF-16 string on the way.
 QByteArray decodeGbkToUtf8(QByteArrayView bytes);
 
+// Builds now what GBK decoding builds once per program (a table read out of iconv), so that the
+// first page need not wait for it. Safe from any thread.
+void prepareGbkDecoding();
+
 // The charset an answer declares: the Content-Type header's charset, else a <meta charset>
 // or <meta http-equiv="Content-Type" content="...charset=..."> near the start of the body.
 // Empty when none is declared.

@@ -1,5 +1,6 @@
 #include "platform/webtext.h"
 
+#include "platform/pageparse.h"
 #include "platform/textcodec.h"
 
 namespace veldrin {
@@ -14,6 +15,15 @@ std::optional<QString> pageTextOfGbk(QByteArray body, const ParseStop& stop)
 QString pageTextOfGbk(QByteArray body)
 {
     return pageTextOfGbk(std::move(body), ParseStop {}).value_or(QString());
+}
+
+void prepareForPages()
+{
+    startPageParser();
+    prepareGbkDecoding();
+    ParseStop stop;
+    stop.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    (void)pageTextOfGbk(QByteArrayLiteral("<p>.</p>"), stop);
 }
 
 WebText GetWebText(const QString& url, const FetchLimits& limits)

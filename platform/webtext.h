@@ -32,4 +32,10 @@ QString pageTextOfGbk(QByteArray body);
 // The same, given up (no value) once `stop` is reached.
 std::optional<QString> pageTextOfGbk(QByteArray body, const ParseStop& stop);
 
+// Makes ready what the first page would otherwise wait for, as the program starts: starts the
+// page parser's program, builds the GBK decoder's table, and takes a page of its own (a few
+// bytes) down pageTextOfGbk's road once, so that the code on it is in memory. No page from
+// outside is read. Takes a few milliseconds; the program runs it on a thread of its own.
+void prepareForPages();
+
 } // namespace veldrin

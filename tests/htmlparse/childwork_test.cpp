@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,34 @@ TEST(ChildWork, HandsBackWhatTheChildWroteInOrder)
     EXPECT_EQ(readMedium, medium);
     work.end();
     EXPECT_FALSE(hasChildProcesses());
+}
+
+// Parts written straight from where they lie arrive whole and in order, however the pipe takes
+// them: one part larger than the pipe (taken in pieces, part of it at a time), empty parts, and
+// small ones on either side. More parts than it writes at once are refused, nothing written.
+TEST(WriteParts, AllPartsArriveInOrder)
+{
+    QByteArray large(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 4096);
+    const std::string head = "head";
+    const std::string tail(70 * 1024, 't');
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        char block[8192];
+        ssize_t got;
+        while ((got = read(fds[0], block, sizeof block)) > 0)
+            received.append(block, got);
+    });
+    const std::string_view largePart(large.constData(), size_t(large.size()));
+    EXPECT_TRUE(veldrin::writeParts(fds[1], { head, {}, largePart, "", "x", tail }));
+    EXPECT_FALSE(veldrin::writeParts(fds[1], { "1", "2", "3", "4", "5", "6", "7", "8", "9" }));
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_EQ(received, QByteArray::fromStdString(head) + large + "x" + QByteArray::fromStdString(tail));
 }
 
 // A child that fails, crashes, or ends before it wrote what is asked for gives nothing, and is
