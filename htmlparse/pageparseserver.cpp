@@ -134,8 +134,8 @@ void sendAnswer(ChildOutput& out, Wanted wanted, const HeapText& text, const Par
 std::uint64_t bytesToSend(const ParsedPage& page)
 {
     const html::DocumentFacts& facts = page.facts;
-    return page.textUnits * sizeof(char16_t) + facts.hrefs.size()
-        + (facts.hasBaseHref ? facts.baseHref.size() + 1 : 0) + facts.titlePieces.size();
+    return page.textUnits * sizeof(char16_t) + facts.hrefs.size() + (facts.hasBaseHref ? facts.baseHref.size() + 1 : 0)
+        + facts.titlePieces.size();
 }
 
 } // namespace

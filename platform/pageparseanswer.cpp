@@ -52,6 +52,10 @@ bool readGrowing(AnswerSource& source, Units& into, std::uint64_t count, const R
     return true;
 }
 
+// The facts are kept as they came: what is made of them reads them as UTF-8, where a fault is
+// U+FFFD.
+void keptAsTheyCame(bool) { }
+
 // Makes `text` well formed from `from` on: an unpaired surrogate or a NUL becomes U+FFFD. A high
 // surrogate at the end waits for what comes next, unless the text is `whole`. Where to go on.
 qsizetype madeWellFormed(QString& text, qsizetype from, bool whole)
@@ -156,13 +160,12 @@ std::optional<ParseResult> readAnswerWithin(AnswerSource& source, Wanted wanted)
     html::DocumentFacts& facts = result.facts;
     QString& text = result.text;
     qsizetype wellFormedTo = 0;
-    const auto noFacts = [](bool) {};
     std::uint64_t end = 0;
     if (!readGrowing(source, text, head.textUnits,
                      [&](bool whole) { wellFormedTo = madeWellFormed(text, wellFormedTo, whole); })
-        || !readGrowing(source, facts.hrefs, head.hrefsBytes, noFacts)
-        || !readGrowing(source, facts.baseHref, head.baseHrefBytes, noFacts)
-        || !readGrowing(source, facts.titlePieces, head.titleBytes, noFacts) || !source.read(&end, sizeof end)
+        || !readGrowing(source, facts.hrefs, head.hrefsBytes, keptAsTheyCame)
+        || !readGrowing(source, facts.baseHref, head.baseHrefBytes, keptAsTheyCame)
+        || !readGrowing(source, facts.titlePieces, head.titleBytes, keptAsTheyCame) || !source.read(&end, sizeof end)
         || end != pageparse::answerEnd || !isNulEnded(facts.hrefs) || !isNulEnded(facts.baseHref)
         || !isNulEnded(facts.titlePieces))
         return std::nullopt;
@@ -196,8 +199,8 @@ std::optional<HtmlPage> assembledPage(ParseResult result, const QUrl& baseUrl, c
 {
     const html::DocumentFacts& facts = result.facts;
     // What the page costs while it is made: the result as it is, then what is made of it.
-    std::uint64_t cost = std::uint64_t(result.text.size()) * sizeof(QChar) + facts.hrefs.size()
-        + facts.baseHref.size() + facts.titlePieces.size();
+    std::uint64_t cost = std::uint64_t(result.text.size()) * sizeof(QChar) + facts.hrefs.size() + facts.baseHref.size()
+        + facts.titlePieces.size();
     const auto takes = [&cost](std::uint64_t bytes) {
         cost += bytes;
         return cost <= pageparse::maxAnswerBytes;
