@@ -6,26 +6,17 @@
 // whether the head's magic and version are put in place before the rest (its next bit), so that
 // most inputs reach the answer's parts and the rest try heads of every kind.
 
+#include "fuzz/require.h"
 #include "htmlparse/pageparseformat.h"
 #include "platform/pageparseanswer.h"
 
 #include <QString>
 #include <QUrl>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
-
-void require(bool holds, const char* what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
 
 void requireWellFormed(const QString& text, const char* what)
 {
