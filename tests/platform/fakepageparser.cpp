@@ -18,6 +18,8 @@
 //   title past the bound   a whole answer whose title, made into text, passes the bound
 //   links past the bound   a whole answer with 3,000,000 empty links, which made absolute pass the
 //                          bound
+//   empty links past the bound  a whole answer with 6,000,000 empty links, whose places in a
+//                          list alone pass the bound
 //   links at the stop      a whole answer with 2,000,000 empty links, sent 50 ms before the
 //                          request's deadline
 //   claims the bound       a head that claims a text as large as the bound, a little of it, then
@@ -172,10 +174,12 @@ int misbehave(int requestFile, int answer)
         writeLargeAnswer(out, request.wanted, pageparse::maxAnswerBytes / sizeof(char16_t) + 1, 0, 1);
     } else if (fault == "title past the bound") {
         writeLargeAnswer(out, request.wanted, fakeText.size(), 0, pageparse::maxAnswerBytes / 4);
-    } else if (fault == "links past the bound" || fault == "links at the stop") {
-        if (fault == "links at the stop")
-            sleepUntil(request.deadline - 50'000'000);
-        writeLargeAnswer(out, request.wanted, fakeText.size(), fault == "links at the stop" ? 2'000'000 : 3'000'000, 5);
+    } else if (fault == "links past the bound" || fault == "empty links past the bound") {
+        writeLargeAnswer(out, request.wanted, fakeText.size(), fault == "links past the bound" ? 3'000'000 : 6'000'000,
+                         5);
+    } else if (fault == "links at the stop") {
+        sleepUntil(request.deadline - 50'000'000);
+        writeLargeAnswer(out, request.wanted, fakeText.size(), 2'000'000, 5);
     } else if (fault == "claims the bound") {
         head.textUnits = pageparse::maxAnswerBytes / sizeof(char16_t);
         out.write(&head, sizeof head);

@@ -226,8 +226,9 @@ TEST_F(FakePageParser, WhateverItDoesTheCallerHasItsAnswerOrNothingByItsStop)
 
 // An answer costs the program no more than one bound, whatever the parser sends: a text that
 // passes it is refused before it is read, and what is made of an answer (its title, its links
-// made absolute) as soon as it passes it; making links ends at the stop. Each case sends what
-// this process could hold (a few hundred MiB), so that only the bound or the stop refuses it.
+// made absolute) before it is made where its size is known, else as soon as it passes it;
+// making links ends at the stop. Each case sends what this process could hold (a few hundred
+// MiB), so that only the bound or the stop refuses it.
 TEST_F(FakePageParser, AnAnswerCostsNoMoreThanTheBound)
 {
     using namespace std::chrono_literals;
@@ -236,11 +237,11 @@ TEST_F(FakePageParser, AnAnswerCostsNoMoreThanTheBound)
         const char* fault;
         std::chrono::milliseconds stop;
         bool textAnswered; // on the road of the text alone, where there is no title or link
+        bool refusedAtOnce; // before anything is made of what came
     } cases[] = {
-        { "text past the bound", 30s, false },
-        { "title past the bound", 30s, true },
-        { "links past the bound", 30s, true },
-        { "links at the stop", 1s, true },
+        { "text past the bound", 30s, false, true },  { "title past the bound", 30s, true, false },
+        { "links past the bound", 30s, true, false }, { "empty links past the bound", 30s, true, true },
+        { "links at the stop", 1s, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -248,8 +249,15 @@ TEST_F(FakePageParser, AnAnswerCostsNoMoreThanTheBound)
         const std::optional<QString> text
             = innerTextOfUtf8Html(page, ParseStop { nullptr, std::chrono::steady_clock::now() + c.stop });
         EXPECT_EQ(text.has_value(), c.textAnswered);
-        EXPECT_FALSE(parseUtf8HtmlPage(page, QUrl(QStringLiteral("http://example.com/")),
-                                       ParseStop { nullptr, std::chrono::steady_clock::now() + c.stop }));
+        std::optional<HtmlPage> whole = HtmlPage {};
+        const long grownKiB = addressSpaceGrownKiB([&] {
+            whole = parseUtf8HtmlPage(page, QUrl(QStringLiteral("http://example.com/")),
+                                      ParseStop { nullptr, std::chrono::steady_clock::now() + c.stop });
+        });
+        EXPECT_FALSE(whole);
+        if (c.refusedAtOnce) {
+            EXPECT_LT(grownKiB, long(pageparse::maxAnswerBytes / 1024 / 4));
+        }
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
     }
