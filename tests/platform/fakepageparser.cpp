@@ -20,8 +20,8 @@
 //                          bound
 //   empty links past the bound  a whole answer with 6,000,000 empty links, whose places in a
 //                          list alone pass the bound
-//   links at the stop      a whole answer with 2,000,000 empty links, sent 50 ms before the
-//                          request's deadline
+//   links at the stop      a whole answer with 2,000,000 empty links, for a whole page sent
+//                          50 ms before the request's deadline
 //   claims the bound       a head that claims a text as large as the bound, a little of it, then
 //                          it never ends
 #include "htmlparse/childwork.h"
@@ -178,7 +178,8 @@ int misbehave(int requestFile, int answer)
         writeLargeAnswer(out, request.wanted, fakeText.size(), fault == "links past the bound" ? 3'000'000 : 6'000'000,
                          5);
     } else if (fault == "links at the stop") {
-        sleepUntil(request.deadline - 50'000'000);
+        if (request.wanted == std::uint32_t(pageparse::Wanted::WholePage))
+            sleepUntil(request.deadline - 50'000'000);
         writeLargeAnswer(out, request.wanted, fakeText.size(), 2'000'000, 5);
     } else if (fault == "claims the bound") {
         head.textUnits = pageparse::maxAnswerBytes / sizeof(char16_t);
