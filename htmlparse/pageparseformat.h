@@ -51,7 +51,7 @@ inline constexpr std::uint64_t answerEnd = ~magic;
 // program fetches (16 MiB) gives at most 64 MiB of text (two units for a byte of the page: a line
 // end inside <pre> gives CR LF), and an honest page's links are a fraction of its size; a link
 // left open is copied into each paragraph after it, as a browser copies it, and even 100,000
-// paragraphs after a 200-byte link cost some 60 MiB as links. A page past it is one that cannot
+// paragraphs after a 200-byte link cost some 70 MiB as links. A page past it is one that cannot
 // be parsed, where without a bound a hostile one took gigabytes; several pages can be read at
 // once, each within its own bound.
 inline constexpr std::uint64_t maxAnswerBytes = std::uint64_t(256) << 20;
