@@ -33,7 +33,7 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 		-DVELDRIN_SANITIZE=ON -DVELDRIN_FUZZ=ON -DVELDRIN_TESTS=OFF -DVELDRIN_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pagepipeline_fuzz lookups_fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pagepipeline_fuzz pageanswer_fuzz lookups_fuzz
 
 format:
 	@find app checks shop windows platform tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i

@@ -2,6 +2,7 @@
 // (the page-text fetch's GBK decode and inner text; the page loader's declared charset and
 // whole page). Whatever comes in, nothing crashes and what comes out is well-formed text.
 
+#include "fuzz/require.h"
 #include "platform/innertext.h"
 #include "platform/textcodec.h"
 
@@ -9,20 +10,6 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void require(bool holds, const char* what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

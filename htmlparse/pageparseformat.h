@@ -46,19 +46,24 @@ struct AnswerHead
 
 inline constexpr std::uint64_t answerEnd = ~magic;
 
-// What an answer can hold for a page of `pageBytes`, checked before anything is allocated for
-// it. The text never holds more than two units for a byte of the page (a line end inside <pre>
-// gives CR LF). The facts are the page's own bytes, at most three of them for one of the page
-// (a NUL becomes U+FFFD) and a NUL for each string; but a link left open is copied into each
-// paragraph after it, as a browser copies it: a page whose links pass four times its size is
-// not parsed, as a page that cannot be.
-constexpr std::uint64_t maxTextUnits(std::uint64_t pageBytes)
+// The most a page's answer may cost the program: its text, its facts and the links and title
+// made of them, counted as they are read and made. A quarter of a GiB. The largest page the
+// program fetches (16 MiB) gives at most 64 MiB of text (two units for a byte of the page: a line
+// end inside <pre> gives CR LF), and an honest page's links are a fraction of its size; a link
+// left open is copied into each paragraph after it, as a browser copies it, and even 100,000
+// paragraphs after a 200-byte link cost some 70 MiB as links. A page past it is one that cannot
+// be parsed, where without a bound a hostile one took gigabytes; several pages can be read at
+// once, each within its own bound.
+inline constexpr std::uint64_t maxAnswerBytes = std::uint64_t(256) << 20;
+
+// What the parts an answer's head claims take as they cross: their sum where each part is
+// within the bound (so the sum cannot overflow), else more than the bound.
+constexpr std::uint64_t answerBytes(const AnswerHead& head)
 {
-    return 2 * pageBytes + 16;
-}
-constexpr std::uint64_t maxFactBytes(std::uint64_t pageBytes)
-{
-    return 4 * pageBytes + 16;
+    if (head.textUnits > maxAnswerBytes || head.hrefsBytes > maxAnswerBytes || head.baseHrefBytes > maxAnswerBytes
+        || head.titleBytes > maxAnswerBytes)
+        return maxAnswerBytes + 1;
+    return head.textUnits * sizeof(char16_t) + head.hrefsBytes + head.baseHrefBytes + head.titleBytes;
 }
 
 } // namespace veldrin::pageparse

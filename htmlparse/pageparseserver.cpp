@@ -133,6 +133,14 @@ bool sendAnswer(int answer, Wanted wanted, const HeapText& text, const ParsedPag
                         bytesOf(facts.titlePieces.data(), head.titleBytes), bytesOf(&answerEnd, sizeof answerEnd) });
 }
 
+// What the answer for `page` takes as it crosses, as answerBytes counts it.
+std::uint64_t bytesToSend(const ParsedPage& page)
+{
+    const html::DocumentFacts& facts = page.facts;
+    return page.textUnits * sizeof(char16_t) + facts.hrefs.size() + (facts.hasBaseHref ? facts.baseHref.size() + 1 : 0)
+        + facts.titlePieces.size();
+}
+
 } // namespace
 
 std::optional<ParsedPage> parsePage(std::string_view utf8, Wanted wanted, html::TextStorage& text)
@@ -171,9 +179,8 @@ int servePageParse(int request, int answer)
         return 1;
     }
     // What the caller would refuse is not sent: links copied into every paragraph after an open
-    // one can pass any bound of the page's size.
-    if (!parsed || parsed->facts.hrefs.size() > maxFactBytes(head.pageBytes)
-        || parsed->facts.titlePieces.size() > maxFactBytes(head.pageBytes))
+    // one grow with the paragraphs times the link.
+    if (!parsed || bytesToSend(*parsed) > maxAnswerBytes)
         return 1;
     return sendAnswer(answer, wanted, text, *parsed) ? 0 : 1;
 }

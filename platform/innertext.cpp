@@ -1,10 +1,9 @@
 #include "platform/innertext.h"
 
 #include "platform/pageparse.h"
+#include "platform/pageparseanswer.h"
 #include "htmlparse/pageparseserver.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -33,96 +32,6 @@ template<class Parse> auto countedParse(const Parse& parse) -> decltype(parse())
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-}
-
-// What a browser does to an href before parsing it: blanks and control characters at either
-// end go, tabs and line ends inside go.
-QString cleanedHref(const char* href)
-{
-    const QString raw = QString::fromUtf8(href);
-    qsizetype begin = 0;
-    qsizetype end = raw.size();
-    while (begin < end && raw[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && raw[end - 1].unicode() <= 0x20)
-        --end;
-    QString cleaned;
-    cleaned.reserve(end - begin);
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = raw[i];
-        if (c != u'\t' && c != u'\n' && c != u'\r')
-            cleaned.append(c);
-    }
-    return cleaned;
-}
-
-QString resolvedHref(const QUrl& base, const QString& href)
-{
-    QUrl resolved = base.resolved(QUrl(href, QUrl::TolerantMode));
-    // An address that cannot be parsed is handed on as written, as a browser's href gives it.
-    if (!resolved.isValid() || resolved.isEmpty())
-        return href;
-    // A browser gives a web address with no path its "/": "http://host" reads "http://host/".
-    const QString scheme = resolved.scheme();
-    if ((scheme == u"http" || scheme == u"https") && !resolved.host().isEmpty() && resolved.path().isEmpty())
-        resolved.setPath(QStringLiteral("/"));
-    return resolved.toString(QUrl::FullyEncoded);
-}
-
-bool isAsciiWhitespace(QChar qc)
-{
-    const char16_t c = qc.unicode();
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// The title's text pieces, each NUL-ended, with runs of white space as one blank and none at
-// either end.
-QString collapsedTitle(const std::string& pieces)
-{
-    QString raw;
-    for (const char* piece = pieces.c_str(); piece < pieces.c_str() + pieces.size(); piece += std::strlen(piece) + 1)
-        raw.append(QString::fromUtf8(piece));
-    QString collapsed;
-    collapsed.reserve(raw.size());
-    bool blank = false;
-    for (const QChar c : std::as_const(raw)) {
-        if (isAsciiWhitespace(c)) {
-            blank = true;
-            continue;
-        }
-        if (blank && !collapsed.isEmpty())
-            collapsed.append(u' ');
-        blank = false;
-        collapsed.append(c);
-    }
-    return collapsed;
-}
-
-// The hrefs made absolute, against a <base href> where the page has one. No value when the
-// stop is reached on the way: a page can hold a million links, each a URL to parse.
-std::optional<HtmlPage> assembledPage(QString text, html::DocumentFacts facts, const QUrl& baseUrl,
-                                      const ParseStop* stop)
-{
-    HtmlPage page;
-    page.innerText = std::move(text);
-    page.title = collapsedTitle(facts.titlePieces);
-    QUrl base = baseUrl;
-    if (facts.hasBaseHref) {
-        const QUrl declared = baseUrl.resolved(QUrl(cleanedHref(facts.baseHref.c_str()), QUrl::TolerantMode));
-        if (declared.isValid() && !declared.isEmpty())
-            base = declared;
-    }
-    page.links.reserve(qsizetype(std::count(facts.hrefs.begin(), facts.hrefs.end(), '\0')));
-    constexpr qsizetype linksPerStopCheck = 256;
-    const char* href = facts.hrefs.c_str();
-    const char* const end = href + facts.hrefs.size();
-    for (qsizetype i = 0; href < end; ++i) {
-        if (stop && i % linksPerStopCheck == 0 && stop->reached())
-            return std::nullopt;
-        page.links.append(resolvedHref(base, cleanedHref(href)));
-        href += std::strlen(href) + 1;
-    }
-    return page;
 }
 
 // The text the walker writes, straight into the string it gives.
@@ -171,7 +80,7 @@ std::optional<HtmlPage> pageOf(std::optional<ParseResult> result, const QUrl& ba
 {
     if (!result)
         return std::nullopt;
-    return assembledPage(std::move(result->text), std::move(result->facts), baseUrl, stop);
+    return assembledPage(std::move(*result), baseUrl, stop);
 }
 
 } // namespace

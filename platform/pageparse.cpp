@@ -2,6 +2,7 @@
 
 #include "htmlparse/childwork.h"
 #include "htmlparse/pageparseformat.h"
+#include "platform/pageparseanswer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <new>
 #include <pthread.h>
 #include <set>
 #include <sys/socket.h>
@@ -23,59 +23,24 @@ namespace veldrin {
 
 namespace {
 
-using pageparse::AnswerHead;
 using pageparse::RequestHead;
 
-// Whether an answer's head is one of this format, for what was asked, and claims no more than a
-// page of `pageBytes` can give.
-bool fitsTheRequest(const AnswerHead& head, Wanted wanted, std::uint64_t pageBytes)
+// The answer as its page's process writes it, while the caller watches the stop.
+class ChildAnswer final : public AnswerSource
 {
-    if (head.magic != pageparse::magic || head.version != pageparse::formatVersion
-        || head.wanted != std::uint32_t(wanted) || head.textUnits > pageparse::maxTextUnits(pageBytes))
-        return false;
-    if (wanted == Wanted::Text)
-        return head.hrefsBytes == 0 && head.baseHrefBytes == 0 && head.titleBytes == 0;
-    const std::uint64_t most = pageparse::maxFactBytes(pageBytes);
-    return head.hrefsBytes <= most && head.baseHrefBytes <= most && head.titleBytes <= most;
-}
-
-bool isNulEnded(const std::string& strings)
-{
-    return strings.empty() || strings.back() == '\0';
-}
-
-// The parser's answer to a request for a page of `pageBytes`, read as input from outside: no
-// value for one of another format, one that claims more than the page can give (nothing is
-// allocated for it), one cut short, and where memory runs out.
-std::optional<ParseResult> receiveResult(ChildWork& child, const ParseStop& stop, Wanted wanted,
-                                         std::uint64_t pageBytes)
-{
-    AnswerHead head {};
-    if (!child.read(&head, sizeof head, stop) || !fitsTheRequest(head, wanted, pageBytes))
-        return std::nullopt;
-    ParseResult result;
-    html::DocumentFacts& facts = result.facts;
-    try {
-        result.text = QString(qsizetype(head.textUnits), Qt::Uninitialized);
-        facts.hrefs.resize(head.hrefsBytes);
-        facts.baseHref.resize(head.baseHrefBytes);
-        facts.titlePieces.resize(head.titleBytes);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
+public:
+    ChildAnswer(ChildWork& child, const ParseStop& stop)
+        : m_child(child)
+        , m_stop(stop)
+    {
     }
-    std::uint64_t end = 0;
-    if (!child.read(result.text.data(), head.textUnits * sizeof(QChar), stop)
-        || !child.read(facts.hrefs.data(), head.hrefsBytes, stop)
-        || !child.read(facts.baseHref.data(), head.baseHrefBytes, stop)
-        || !child.read(facts.titlePieces.data(), head.titleBytes, stop) || !child.read(&end, sizeof end, stop)
-        || end != pageparse::answerEnd || !isNulEnded(facts.hrefs) || !isNulEnded(facts.baseHref)
-        || !isNulEnded(facts.titlePieces))
-        return std::nullopt;
-    facts.hasBaseHref = !facts.baseHref.empty();
-    if (facts.hasBaseHref)
-        facts.baseHref.pop_back();
-    return result;
-}
+
+    bool read(void* into, std::size_t size) override { return m_child.read(into, size, m_stop); }
+
+private:
+    ChildWork& m_child;
+    const ParseStop& m_stop;
+};
 
 constexpr const char* parserName = "veldrin-pageparse";
 
@@ -419,7 +384,8 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     }
     server.tookAPage(*asked);
     ChildWork child(pidfd, answerHere.release());
-    std::optional<ParseResult> result = receiveResult(child, stop, wanted, head.pageBytes);
+    ChildAnswer source(child, stop);
+    std::optional<ParseResult> result = readAnswer(source, wanted);
     child.end();
     return result;
 }

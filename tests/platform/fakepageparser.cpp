@@ -14,13 +14,25 @@
 //   exit early        ends without a word
 //   server dies       kills the parser's program (and so itself), having said nothing
 //   server stops      stops the parser's program, so it takes no more requests, and says nothing
+//   text past the bound    a whole answer whose text passes the answer's bound by a unit
+//   title past the bound   a whole answer whose title, made into text, passes the bound
+//   links past the bound   a whole answer with 3,000,000 empty links, which made absolute pass the
+//                          bound
+//   empty links past the bound  a whole answer with 6,000,000 empty links, whose places in a
+//                          list alone pass the bound
+//   links at the stop      a whole answer with 2,000,000 empty links, for a whole page sent
+//                          50 ms before the request's deadline
+//   claims the bound       a head that claims a text as large as the bound, a little of it, then
+//                          it never ends
 #include "htmlparse/childwork.h"
 #include "htmlparse/pageparseformat.h"
 #include "htmlparse/pageparseserver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -74,6 +86,45 @@ void writeAnswer(ChildOutput& out, const pageparse::AnswerHead& head)
     out.write(&pageparse::answerEnd, sizeof pageparse::answerEnd);
 }
 
+// `bytes` bytes, `unit` after `unit`, without ever holding more than a little of them.
+void writeRepeated(ChildOutput& out, std::string_view unit, std::uint64_t bytes)
+{
+    std::string block;
+    while (block.size() < 1024 * 1024)
+        block.append(unit);
+    while (bytes > 0) {
+        const std::uint64_t step = std::min<std::uint64_t>(bytes, block.size());
+        out.write(block.data(), step);
+        bytes -= step;
+    }
+}
+
+// A whole answer whose parts each repeat a unit: a text of `textUnits` 'a' and, for a whole
+// page, `hrefsBytes` of empty links and a title of `titleBytes` - 1 'a' and its NUL.
+void writeLargeAnswer(ChildOutput& out, std::uint32_t wanted, std::uint64_t textUnits, std::uint64_t hrefsBytes,
+                      std::uint64_t titleBytes)
+{
+    pageparse::AnswerHead head = headFor(wanted);
+    const bool whole = wanted == std::uint32_t(pageparse::Wanted::WholePage);
+    head.textUnits = textUnits;
+    head.hrefsBytes = whole ? hrefsBytes : 0;
+    head.titleBytes = whole ? titleBytes : 0;
+    out.write(&head, sizeof head);
+    writeRepeated(out, std::string_view("a\0", 2), head.textUnits * sizeof(char16_t));
+    writeRepeated(out, std::string_view("\0", 1), head.hrefsBytes);
+    if (head.titleBytes > 0) {
+        writeRepeated(out, "a", head.titleBytes - 1);
+        out.write("", 1);
+    }
+    out.write(&pageparse::answerEnd, sizeof pageparse::answerEnd);
+}
+
+void sleepUntil(std::int64_t steadyNanoseconds)
+{
+    timespec at { time_t(steadyNanoseconds / 1000000000), long(steadyNanoseconds % 1000000000) };
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) { }
+}
+
 int misbehave(int requestFile, int answer)
 {
     const std::string_view input = requestIn(requestFile);
@@ -118,6 +169,23 @@ int misbehave(int requestFile, int answer)
         hang();
     } else if (fault == "server stops") {
         kill(getppid(), SIGSTOP);
+        hang();
+    } else if (fault == "text past the bound") {
+        writeLargeAnswer(out, request.wanted, pageparse::maxAnswerBytes / sizeof(char16_t) + 1, 0, 1);
+    } else if (fault == "title past the bound") {
+        writeLargeAnswer(out, request.wanted, fakeText.size(), 0, pageparse::maxAnswerBytes / 4);
+    } else if (fault == "links past the bound" || fault == "empty links past the bound") {
+        writeLargeAnswer(out, request.wanted, fakeText.size(), fault == "links past the bound" ? 3'000'000 : 6'000'000,
+                         5);
+    } else if (fault == "links at the stop") {
+        if (request.wanted == std::uint32_t(pageparse::Wanted::WholePage))
+            sleepUntil(request.deadline - 50'000'000);
+        writeLargeAnswer(out, request.wanted, fakeText.size(), 2'000'000, 5);
+    } else if (fault == "claims the bound") {
+        head.textUnits = pageparse::maxAnswerBytes / sizeof(char16_t);
+        out.write(&head, sizeof head);
+        out.write(fakeText.data(), fakeText.size() * sizeof(char16_t));
+        out.flush();
         hang();
     } else if (fault != "exit early") {
         return 3;

@@ -383,6 +383,26 @@ TEST(ParseHtmlPage, InnerTextMatchesThePageTextFetch)
 
 } // namespace
 
+namespace {
+
+// The page parsed in its child process, whose text, links and title are expected to be those
+// of the page parsed in this process.
+std::optional<veldrin::HtmlPage> expectTheSameAsInProcess(const QByteArray& page, const QUrl& base)
+{
+    std::optional<veldrin::HtmlPage> fromChild = veldrin::parseUtf8HtmlPage(page, base, veldrin::ParseStop {});
+    if (!fromChild) {
+        ADD_FAILURE() << "no page from the child process";
+        return fromChild;
+    }
+    const veldrin::HtmlPage here = veldrin::parseUtf8HtmlPageInProcess(page, base);
+    EXPECT_EQ(fromChild->innerText, here.innerText);
+    EXPECT_EQ(fromChild->links, here.links);
+    EXPECT_EQ(fromChild->title, here.title);
+    return fromChild;
+}
+
+} // namespace
+
 // The text, links and title of a page parsed in its child process are the page parsed in this
 // process, also where they are far larger than what crosses between the two at a time. No page
 // is parsed in the caller's process but by the in-process entries, so a value is the child's.
@@ -402,13 +422,7 @@ TEST(ParseHtmlPage, ThePageFromTheChildProcessIsThePageParsedHere)
     };
     for (const QByteArray& page : pages) {
         SCOPED_TRACE(page.left(40).toStdString());
-        const std::optional<veldrin::HtmlPage> fromChild
-            = veldrin::parseUtf8HtmlPage(page, base, veldrin::ParseStop {});
-        ASSERT_TRUE(fromChild);
-        const veldrin::HtmlPage here = veldrin::parseUtf8HtmlPageInProcess(page, base);
-        EXPECT_EQ(fromChild->innerText, here.innerText);
-        EXPECT_EQ(fromChild->links, here.links);
-        EXPECT_EQ(fromChild->title, here.title);
+        expectTheSameAsInProcess(page, base);
         EXPECT_EQ(veldrin::innerTextOfUtf8Html(page, veldrin::ParseStop {}),
                   std::optional<QString>(veldrin::innerTextOfUtf8HtmlInProcess(page)));
     }
@@ -417,4 +431,48 @@ TEST(ParseHtmlPage, ThePageFromTheChildProcessIsThePageParsedHere)
     ASSERT_EQ(page.links.size(), 80000);
     EXPECT_EQ(page.links.last(), QStringLiteral("http://example.com/sub/p79999.html"));
     EXPECT_EQ(page.title, u16(u"大 页面 😀"));
+}
+
+// A link left open is copied into the blocks after it, as a browser copies it, so a short forum
+// page can hold far more bytes of links than of markup; its process gives it whole, as this
+// process parses it.
+TEST(ParseHtmlPage, APageWithALinkLeftOpenIsReadWhole)
+{
+    const QUrl base(QStringLiteral("http://tieba.example.com/p/1"));
+    const QString title = u16(u"<title>刘德华吧</title>");
+    const QString signature = title
+        + u16(u"<p>楼主签名：<a "
+              u"href=\"http://tieba.example.com/"
+              u"f?kw=%E5%88%98%E5%BE%B7%E5%8D%8E&amp;ie=utf-8&amp;from=signature\">刘德华吧");
+    const struct
+    {
+        const char* shape;
+        QString page;
+        qsizetype links;
+    } cases[] = {
+        { "paragraphs", signature + u16(u"<p>顶</p>").repeated(200), 201 },
+        { "list items",
+          title
+              + u16(u"<ul><li>楼主签名：<a "
+                    u"href=\"http://tieba.example.com/f?kw=%E5%88%98%E5%BE%B7%E5%8D%8E&amp;ie=utf-8\">刘德华吧")
+              + u16(u"<li>顶</li>").repeated(200),
+          201 },
+        { "divisions", signature + u16(u"<div>顶</div>").repeated(200), 201 },
+        { "table cells", signature + u"<table><tr>" + u16(u"<td>顶</td>").repeated(200) + u"</tr></table>", 1 },
+        { "links left open in cells",
+          title + u"<table><tr>"
+              + u16(u"<td><a href=\"/home/main?un=%E9%A1%B6%E8%B4%B4%E7%9A%84%E4%BA%BA&amp;ie=utf-8&amp;fr=pb\">顶")
+                    .repeated(200),
+          200 },
+        { "nested", signature + u16(u"<div><p>顶<li><b>回复</b></li></p></div>").repeated(200), 401 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QByteArray page = c.page.toUtf8();
+        const std::optional<veldrin::HtmlPage> fromChild = expectTheSameAsInProcess(page, base);
+        ASSERT_TRUE(fromChild);
+        EXPECT_EQ(fromChild->links.size(), c.links);
+        EXPECT_EQ(fromChild->title, u16(u"刘德华吧"));
+        EXPECT_TRUE(fromChild->innerText.contains(u16(u"顶")));
+    }
 }

@@ -1,7 +1,7 @@
+#include "htmlparse/pageparseserver.h"
 #include "platform/innertext.h"
 #include "platform/pageloader.h"
 #include "platform/pageparse.h"
-#include "htmlparse/pageparseserver.h"
 #include "platform/webtext.h"
 #include "support/fixtureserver.h"
 #include "support/panelkit.h"
@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -28,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace veldrin {
@@ -40,6 +44,40 @@ using test::FixtureServer;
 QByteArray deepPage()
 {
     return QByteArrayLiteral("<html><body>") + QByteArray("<div>").repeated(100000) + "本站主数据：";
+}
+
+// The address space this process holds, in KiB.
+long addressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    }
+    return -1;
+}
+
+// How much more address space the process held at the most while `work` ran, in KiB; watched
+// by a thread that is running (and has its own memory) before the work starts.
+long addressSpaceGrownKiB(const std::function<void()>& work)
+{
+    std::atomic<long> before { -1 };
+    std::atomic<long> most { -1 };
+    std::atomic<bool> done { false };
+    std::thread watcher([&] {
+        before = addressSpaceKiB();
+        while (!done) {
+            most = std::max(most.load(), addressSpaceKiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (before < 0)
+        std::this_thread::yield();
+    work();
+    done = true;
+    watcher.join();
+    return most - before;
 }
 
 // The program's own rule, beside the running program and nowhere else. A test runs from a
@@ -368,6 +406,58 @@ TEST_F(FakePageParser, WhateverItDoesTheCallerHasItsAnswerOrNothingByItsStop)
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
     }
+}
+
+// An answer costs the program no more than one bound, whatever the parser sends: a text that
+// passes it is refused before it is read, and what is made of an answer (its title, its links
+// made absolute) before it is made where its size is known, else as soon as it passes it;
+// making links ends at the stop. Each case sends what this process could hold (a few hundred
+// MiB), so that only the bound or the stop refuses it.
+TEST_F(FakePageParser, AnAnswerCostsNoMoreThanTheBound)
+{
+    using namespace std::chrono_literals;
+    const struct
+    {
+        const char* fault;
+        std::chrono::milliseconds stop;
+        bool textAnswered; // on the road of the text alone, where there is no title or link
+        bool refusedAtOnce; // before anything is made of what came
+    } cases[] = {
+        { "text past the bound", 30s, false, true },  { "title past the bound", 30s, true, false },
+        { "links past the bound", 30s, true, false }, { "empty links past the bound", 30s, true, true },
+        { "links at the stop", 1s, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QByteArray page(c.fault);
+        const std::optional<QString> text
+            = innerTextOfUtf8Html(page, ParseStop { nullptr, std::chrono::steady_clock::now() + c.stop });
+        EXPECT_EQ(text.has_value(), c.textAnswered);
+        std::optional<HtmlPage> whole = HtmlPage {};
+        const long grownKiB = addressSpaceGrownKiB([&] {
+            whole = parseUtf8HtmlPage(page, QUrl(QStringLiteral("http://example.com/")),
+                                      ParseStop { nullptr, std::chrono::steady_clock::now() + c.stop });
+        });
+        EXPECT_FALSE(whole);
+        if (c.refusedAtOnce) {
+            EXPECT_LT(grownKiB, long(pageparse::maxAnswerBytes / 1024 / 4));
+        }
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+}
+
+// A head's claim costs nothing until its bytes arrive: a parser that claims a text as large as
+// the bound, sends a little of it and hangs holds no more than that while its caller waits for
+// it, to its stop.
+TEST_F(FakePageParser, AClaimCostsNothingUntilItsBytesArrive)
+{
+    std::optional<QString> text = QString();
+    const long grownKiB
+        = addressSpaceGrownKiB([&] { text = innerTextOfUtf8Html(QByteArray("claims the bound"), stop()); });
+    EXPECT_FALSE(text);
+    EXPECT_LT(grownKiB, long(pageparse::maxAnswerBytes / 1024 / 4));
+    EXPECT_EQ(htmlParsesRunning(), 0);
 }
 
 // The parser's program itself may end, or stop taking requests: the page it was asked for
