@@ -197,6 +197,9 @@ void Form1::buildFrame()
     // Directly on the window and outside its visible area: the focus sink, so that no visible
     // control shows a caret after activation.
     Text5 = layout::place(new QLineEdit(client), QStringLiteral("Text5"), QRect(0, -16680, 180, 375));
+    // Only the program puts the focus there: Tab passes it by, as it would land where nothing
+    // looks focused and what is typed next would vanish.
+    Text5->setFocusPolicy(Qt::NoFocus);
     // Hidden, and never written: the text the server host list removes from its result.
     auto* Text6 = layout::place(new QLineEdit(hostListRemovedText.toString(), client), QStringLiteral("Text6"),
                                 QRect(0, -16680, 180, 375));

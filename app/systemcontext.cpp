@@ -1,12 +1,35 @@
 #include "app/systemcontext.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QUrl>
 #include <cstdlib>
 
 namespace veldrin {
+
+namespace {
+
+// The width a window needs for a window manager's title bar to show `title` whole, estimated
+// from the program's font.
+int titleBarWidth(const QString& title)
+{
+    // Window managers commonly draw the title in bold, in a type no larger than the program's.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // Beside the title the bar holds the window's icon, its buttons (minimize, maximize, close),
+    // the gaps between them and the label's own margins: openbox's default theme takes about
+    // eight lines of text in height for them. Counted generously, as a bar that is too narrow
+    // cuts the title short.
+    return metrics.horizontalAdvance(title) + 9 * metrics.height();
+}
+
+} // namespace
 
 void SystemDialogs::messageBox(QWidget* owner, int style, const QString& title, const QString& text)
 {
@@ -31,6 +54,15 @@ void SystemDialogs::messageBox(QWidget* owner, int style, const QString& title, 
     // shown as rich text, "<b>5.0</b>" would lose its tags and the line breaks would go.
     box.setTextFormat(Qt::PlainText);
     box.setText(shown);
+    // A box is sized to its text and buttons alone, and one with a short text and no icon would
+    // be too narrow for its title bar: the window manager would cut the title short. An empty
+    // row of the title bar's width keeps it wide enough.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(titleBarWidth(title) - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

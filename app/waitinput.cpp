@@ -47,23 +47,30 @@ QWidget* widgetOf(const QWindow* window)
     return nullptr;
 }
 
-// Where Qt will take a mouse event that the window system reports for `window`: to the open
-// popup, which has every click and move while it is up, or to the control under the pointer.
-bool aimedAtWayOut(const QWindow* window, const QMouseEvent& mouse)
+// Where Qt will take a mouse event that the window system reports for `window` at `position`: to
+// the open popup, which has every click and move while it is up, or to the control under the
+// pointer. A touch goes the same way, as the click Qt makes of it.
+bool aimedAtWayOut(const QWindow* window, QPointF position)
 {
     if (const QWidget* popup = QApplication::activePopupWidget())
         return isMarked(popup);
     const QWidget* top = widgetOf(window);
     if (top == nullptr)
         return false;
-    const QWidget* under = top->childAt(mouse.position().toPoint());
-    return under != nullptr ? isWayOut(under, under->mapFrom(top, mouse.position())) : isWayOut(top, mouse.position());
+    const QWidget* under = top->childAt(position.toPoint());
+    return under != nullptr ? isWayOut(under, under->mapFrom(top, position)) : isWayOut(top, position);
 }
 
 bool isMouse(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
         || type == QEvent::MouseMove;
+}
+
+bool isTouch(QEvent::Type type)
+{
+    return type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd
+        || type == QEvent::TouchCancel;
 }
 
 bool isDrag(QEvent::Type type)
@@ -107,34 +114,39 @@ public:
     {
         if (QThread::currentThread() != thread())
             return false;
-        if (m_modalAtStart.empty()) {
-            // Installed last, so it sees the input before any other filter of the application.
+        // Installed last, so it sees the input before any other filter of the application.
+        if (m_modalAtStart.empty())
             QCoreApplication::instance()->installEventFilter(this);
-            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        }
         m_modalAtStart.push_back(QGuiApplication::modalWindow());
+        followBoxes();
         return true;
     }
 
     void waitEnded() override
     {
         m_modalAtStart.pop_back();
+        followBoxes();
         if (!m_modalAtStart.empty())
             return;
         QCoreApplication::instance()->removeEventFilter(this);
-        QGuiApplication::restoreOverrideCursor();
         m_pressPasses.reset();
+        m_touchPasses.reset();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Every event passes here while a wait runs, the box's own first of all when one comes
+        // up: the box is seen before the user can reach it.
+        followBoxes();
         // A box that came up during the innermost wait runs a loop of its own: its input is
         // live, and Qt keeps it from the windows behind the box.
-        if (!isUserInput(*event) || QGuiApplication::modalWindow() != m_modalAtStart.back())
+        if (!isUserInput(*event) || m_boxUp)
             return false;
         const QEvent::Type type = event->type();
         if (isMouse(type) && mousePasses(watched, static_cast<const QMouseEvent&>(*event)))
+            return false;
+        if (isTouch(type) && touchPasses(watched, static_cast<const QTouchEvent&>(*event)))
             return false;
         // Taken as handled, so that neither a shortcut nor the window system acts on it instead;
         // a drop offered is refused.
@@ -146,6 +158,47 @@ protected:
     }
 
 private:
+    // Follows a box coming up during the innermost wait, or going: while one is up its loop
+    // takes the input, and the pointer over it is the usual one. Either way what a press or a
+    // touch decided is over, as the box's loop or Qt took the rest of it.
+    void followBoxes()
+    {
+        const bool boxUp = !m_modalAtStart.empty() && QGuiApplication::modalWindow() != m_modalAtStart.back();
+        if (boxUp != m_boxUp) {
+            m_boxUp = boxUp;
+            m_pressPasses.reset();
+            m_touchPasses.reset();
+        }
+        const bool busy = !m_modalAtStart.empty() && !m_boxUp;
+        if (busy == m_busyShown)
+            return;
+        m_busyShown = busy;
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    // A touch on a way out goes on, so that Qt makes the click of it that the way out takes; any
+    // other touch is dropped, and no click is made of it. Its first point decides for the
+    // whole touch, as a press does for its release.
+    bool touchPasses(const QObject* watched, const QTouchEvent& touch)
+    {
+        if (touch.points().isEmpty())
+            return false;
+        const QPointF position = touch.points().first().position();
+        if (watched->isWidgetType())
+            return isWayOut(static_cast<const QWidget*>(watched), position);
+        if (!watched->isWindowType())
+            return false;
+        if (!m_touchPasses)
+            m_touchPasses = aimedAtWayOut(static_cast<const QWindow*>(watched), position);
+        const bool passes = *m_touchPasses;
+        if (touch.type() == QEvent::TouchEnd || touch.type() == QEvent::TouchCancel)
+            m_touchPasses.reset();
+        return passes;
+    }
+
     bool mousePasses(const QObject* watched, const QMouseEvent& mouse)
     {
         if (watched->isWidgetType())
@@ -159,16 +212,17 @@ private:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (!m_pressPasses)
-                m_pressPasses = aimedAtWayOut(window, mouse);
+                m_pressPasses = aimedAtWayOut(window, mouse.position());
             return *m_pressPasses;
         case QEvent::MouseButtonRelease: {
-            const bool passes = m_pressPasses.value_or(aimedAtWayOut(window, mouse));
+            const bool passes = m_pressPasses.value_or(aimedAtWayOut(window, mouse.position()));
             if (mouse.buttons() == Qt::NoButton)
                 m_pressPasses.reset();
             return passes;
         }
         default:
-            return mouse.buttons() != Qt::NoButton && m_pressPasses ? *m_pressPasses : aimedAtWayOut(window, mouse);
+            return mouse.buttons() != Qt::NoButton && m_pressPasses ? *m_pressPasses
+                                                                    : aimedAtWayOut(window, mouse.position());
         }
     }
 
@@ -176,6 +230,12 @@ private:
     std::vector<QPointer<QWindow>> m_modalAtStart;
     // Whether the buttons held down now were pressed on a way out; none while no button is.
     std::optional<bool> m_pressPasses;
+    // Whether the touch going on now began on a way out; none while no touch is.
+    std::optional<bool> m_touchPasses;
+    // Whether a box that came up during the innermost wait is up.
+    bool m_boxUp = false;
+    // Whether this gate's busy cursor is shown.
+    bool m_busyShown = false;
 };
 
 } // namespace

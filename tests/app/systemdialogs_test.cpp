@@ -1,6 +1,7 @@
 #include "app/systemcontext.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,6 +20,7 @@ struct SeenBox
     QString labelText;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int width = 0;
 };
 
 // Shows the production box and reads it while it is up (it is modal), then closes it.
@@ -40,6 +42,7 @@ SeenBox showAndRead(int style, const QString& title, const QString& text)
         seen.text = box->text();
         seen.title = box->windowTitle();
         seen.icon = box->icon();
+        seen.width = box->width();
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             seen.labelFormat = label->textFormat();
             seen.labelText = label->text();
@@ -77,6 +80,35 @@ TEST(SystemDialogs, BoxesShowTheirTextAsTyped)
     EXPECT_EQ(failure.format, Qt::PlainText);
     EXPECT_EQ(failure.labelText, QStringLiteral("出现错误！错误原因：\n1.<a href=\"x\">页面</a>&amp;"));
     EXPECT_EQ(failure.icon, QMessageBox::Critical);
+}
+
+// A window manager draws a box's title on a bar that also holds the window's icon and buttons,
+// and cuts a title short that does not fit. Openbox's default theme needs, beside the title in
+// bold, about eight lines of text in height; no box is narrower, whatever its text and icon.
+TEST(SystemDialogs, EveryBoxIsWideEnoughForItsTitle)
+{
+    struct Box
+    {
+        int style;
+        const char16_t* title;
+        const char16_t* text;
+    };
+    const Box boxes[] = {
+        { MsgNone, u"Veldrin", u"解析域名超时" },           { MsgNone, u"假的身份证", u"假" },
+        { MsgInformation, u"Email所在地查询方法", u"短" },  { MsgCritical, u"错误", u"电话号码格式为 010-12345678 ！" },
+        { MsgExclamation, u"错误", u"请输入完整正确的网址！" },
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const Box& box : boxes) {
+        const QString title = QString::fromUtf16(box.title);
+        SCOPED_TRACE(title.toStdString());
+        const SeenBox seen = showAndRead(box.style, title, QString::fromUtf16(box.text));
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.title, title);
+        EXPECT_GE(seen.width, metrics.horizontalAdvance(title) + 8 * metrics.height());
+    }
 }
 
 } // namespace

@@ -106,6 +106,22 @@ Qt::CursorShape shownCursor()
     return cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
 }
 
+// Shows a box over the window, as another panel's lookup may while this one waits; runs
+// `whileUp` once the box is up and every queued input handled, then closes the box once the
+// input that `whileUp` queued is handled too.
+void showBoxDuring(HeldLookup& t, const std::function<void()>& whileUp)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("错误"), QStringLiteral("没有查询到结果"), QMessageBox::Ok,
+                    t.window.get());
+    whenReady(
+        &box, [&box] { return box.isVisible() && queuedInputHandled(); },
+        [&box, &whileUp] {
+            whileUp();
+            whenReady(&box, &queuedInputHandled, [&box] { box.done(0); });
+        });
+    box.exec();
+}
+
 // Clicks, keys and the wheel made during the wait reach no control, then or after it: the page
 // is asked for once, no text is selected or typed, no other panel or menu opens, and the focus
 // is back in the box once the lookup has ended.
@@ -153,6 +169,23 @@ TEST(WaitInput, InputDuringAWaitReachesNoControl)
           } },
         { "exit button pressed, then released off it", [](HeldLookup& t) { queueDrag(t.find(u"Command2"), t.result); },
           u"Command2" },
+        { "exit button pressed, a box up and closed before the release, then a click into a text box",
+          [](HeldLookup& t) {
+              QWidget* exit = t.find(u"Command2");
+              queuePress(exit);
+              EXPECT_TRUE(waitUntil(&queuedInputHandled));
+              showBoxDuring(t, [exit] { queueRelease(exit); });
+              // The window manager gives the window back its activation.
+              QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+                  t.window->windowHandle());
+              queueClick(t.result);
+          },
+          u"Command2" },
+        { "taps on a text box and on another tool button",
+          [](HeldLookup& t) {
+              queueTap(t.result);
+              queueTap(t.find(u"cmdShouJi"));
+          } },
         { "click on the report menu",
           [](HeldLookup& t) {
               queueClick(t.bar, t.title(u"mnuJB"));
@@ -215,6 +248,20 @@ TEST(WaitInput, InputDuringAWaitReachesNoControl)
     }
 }
 
+// Opens 文件 from its title in the menu bar and chooses 退出 in it, each by `touch`: a click or
+// a tap.
+void chooseExit(HeldLookup& t, void (*touch)(QWidget*, std::optional<QPoint>))
+{
+    touch(t.bar, t.title(u"mnuFile"));
+    auto* file = t.find<QMenu>(u"mnuFile");
+    whenReady(
+        t.window.get(), [file] { return QApplication::activePopupWidget() == file && queuedInputHandled(); },
+        [file, touch] {
+            auto* exit = file->findChild<QAction*>(QStringLiteral("mnuEnd"));
+            touch(file, file->actionGeometry(exit).center());
+        });
+}
+
 // Each way out of the program acts during a wait as at any other time: the program is ended at
 // once, and the wait's loop with it, while the page is still held.
 TEST(WaitInput, EveryWayOutEndsTheProgramDuringAWait)
@@ -227,18 +274,9 @@ TEST(WaitInput, EveryWayOutEndsTheProgramDuringAWait)
     };
     const WayOut waysOut[] = {
         { "the exit button Command2", [](HeldLookup& t) { queueClick(t.find(u"Command2")); }, false },
-        { "文件 › 退出",
-          [](HeldLookup& t) {
-              queueClick(t.bar, t.title(u"mnuFile"));
-              auto* file = t.find<QMenu>(u"mnuFile");
-              whenReady(
-                  t.window.get(), [file] { return QApplication::activePopupWidget() == file && queuedInputHandled(); },
-                  [file] {
-                      auto* exit = file->findChild<QAction*>(QStringLiteral("mnuEnd"));
-                      queueClick(file, file->actionGeometry(exit).center());
-                  });
-          },
-          true },
+        { "文件 › 退出", [](HeldLookup& t) { chooseExit(t, &queueClick); }, true },
+        { "a tap on the exit button", [](HeldLookup& t) { queueTap(t.find(u"Command2")); }, false },
+        { "文件 › 退出 by taps", [](HeldLookup& t) { chooseExit(t, &queueTap); }, true },
         { "the close box",
           [](HeldLookup& t) {
               QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
@@ -296,6 +334,18 @@ TEST(WaitInput, TheBusyCursorShowsForTheWaitOnly)
         { "deadline", [](HeldLookup& t) { t.seams.context.fetchLimits.totalTimeout = 300ms; }, [](HeldLookup&) {},
           QStringLiteral("查询结果"), 1 },
         { "told to quit", {}, [](HeldLookup&) { QCoreApplication::exit(0); }, QStringLiteral("查询结果"), 1 },
+        // The box takes its clicks, so the pointer over it is the usual one.
+        { "result after a box up and closed",
+          {},
+          [](HeldLookup& t) {
+              Qt::CursorShape overBox = Qt::BusyCursor;
+              showBoxDuring(t, [&overBox] { overBox = shownCursor(); });
+              EXPECT_EQ(overBox, Qt::ArrowCursor);
+              EXPECT_EQ(shownCursor(), Qt::BusyCursor);
+              t.server.release();
+          },
+          located,
+          0 },
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointingDevice>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -89,6 +90,33 @@ void queueDrag(QWidget* from, QWidget* to)
 {
     queueMouse(from, std::nullopt, { QEvent::MouseButtonPress });
     queueMouse(to, std::nullopt, { QEvent::MouseMove, QEvent::MouseButtonRelease }, Qt::LeftButton);
+}
+
+void queuePress(QWidget* target)
+{
+    queueMouse(target, std::nullopt, { QEvent::MouseButtonPress });
+}
+
+void queueRelease(QWidget* target)
+{
+    queueMouse(target, std::nullopt, { QEvent::MouseButtonRelease }, Qt::LeftButton);
+}
+
+void queueTap(QWidget* target, std::optional<QPoint> at)
+{
+    static QPointingDevice* const screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QWidget* top = target->window();
+    const QPointF global
+        = target->mapToGlobal(at ? QPointF(*at) : QPointF(target->width() / 2.0, target->height() / 2.0));
+    QWindowSystemInterface::TouchPoint finger;
+    finger.id = 1;
+    finger.area = QRectF(global - QPointF(2, 2), QSizeF(4, 4));
+    finger.pressure = 1;
+    for (const QEventPoint::State state : { QEventPoint::State::Pressed, QEventPoint::State::Released }) {
+        finger.state = state;
+        QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(top->windowHandle(),
+                                                                                               screen, { finger });
+    }
 }
 
 void queueKey(QWidget* window, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers)

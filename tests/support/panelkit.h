@@ -35,6 +35,11 @@ void queueMove(QWidget* target, std::optional<QPoint> at = std::nullopt);
 // The left button pressed on the middle of `from`, the pointer moved onto the middle of `to` in
 // the same window and the button released there.
 void queueDrag(QWidget* from, QWidget* to);
+// The left button pressed on the middle of `target`, or released there, alone.
+void queuePress(QWidget* target);
+void queueRelease(QWidget* target);
+// A finger put on `at` in `target` (its middle when not given) and lifted, on a touch screen.
+void queueTap(QWidget* target, std::optional<QPoint> at = std::nullopt);
 // True once the window system has handed every queued piece of input to Qt.
 bool queuedInputHandled();
 // Runs `step` once `ready()` holds, looking again on every turn of whatever event loop runs (the
