@@ -22,7 +22,7 @@ void prepareForPages()
     startPageParser();
     prepareGbkDecoding();
     ParseStop stop;
-    stop.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    stop.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     (void)pageTextOfGbk(QByteArrayLiteral("<p>.</p>"), stop);
 }
 
