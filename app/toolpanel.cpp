@@ -1,7 +1,6 @@
 #include "app/toolpanel.h"
 
 #include "app/messages.h"
-#include "app/waitinput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +20,6 @@ ToolPanel::ToolPanel(Context& context, const QString& objectName, const QString&
     setObjectName(objectName);
     // Drawn like the container frames: flat, no raised border.
     setFlat(true);
-    // Every lookup's wait judges the user's input through the same gate.
-    installWaitInput();
 }
 
 QLineEdit* ToolPanel::addLineEdit(const QString& name, QRect twips, const QString& text)
@@ -32,10 +29,7 @@ QLineEdit* ToolPanel::addLineEdit(const QString& name, QRect twips, const QStrin
 
 QPlainTextEdit* ToolPanel::addTextBox(const QString& name, QRect twips, const QString& text)
 {
-    auto* box = layout::place(new QPlainTextEdit(text, this), name, twips);
-    // Tab goes on to the next control, as from any text box, instead of into the text.
-    box->setTabChangesFocus(true);
-    return box;
+    return layout::place(layout::textBox(this, text), name, twips);
 }
 
 QPushButton* ToolPanel::addButton(const QString& name, const QString& caption, QRect twips)
