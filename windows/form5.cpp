@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -113,7 +114,12 @@ void Form5::Command1_Click()
     Command1->setEnabled(false);
     Label3->setText(QStringLiteral("正在连接到服务器..."));
 
+    // A close request reaches the window during the wait, which takes no other input: closed,
+    // the window is gone when the wait returns, and the answer goes with it.
+    const QPointer<Form5> open(this);
     const std::optional<QString> page = m_context.fetchPage(Service::VersionPage, versionPagePath());
+    if (!open)
+        return;
     if (!page)
         return checkFailed();
     strVersionPage = *page;
