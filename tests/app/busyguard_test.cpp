@@ -1,13 +1,20 @@
+#include "app/form1.h"
+#include "app/systemcontext.h"
 #include "support/fakeloaderpanel.h"
+#include "support/fixtureserver.h"
 #include "support/recorders.h"
 #include "support/recordingfetch.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace veldrin;
 using namespace veldrin::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -147,6 +154,174 @@ TEST(BusyInput, InputAtALoaderLookupsDisabledControlsDoesNothing)
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(mx.seams.dialogs.boxes.isEmpty());
     EXPECT_EQ(mx.web->navigations.size(), 1);
+}
+
+const QString located = QStringLiteral("本站主数据：北京市 电信");
+const QString ipPageEnd = QStringLiteral("如果您发现查询结果不详细或不正确，请使用IP数据库自助添加功能进行修正");
+
+// The main window beside another program's window, the IP lookup's page held by a loopback
+// server until the test releases it, the loader lookups' pages faked, and the boxes real: a box
+// takes the activation from the main window and gives it back when it is closed.
+struct MainWindowBeside
+{
+    MainWindowBeside()
+        : seams(server.host(), server.port())
+    {
+        server.setHeldPage(QStringLiteral("/ips.asp"), encodeGbk(u"<p>" + located + u"</p><p>" + ipPageEnd + u"</p>"));
+        seams.context.fetchLimits.totalTimeout = 20s;
+        seams.context.dialogs = &boxes;
+        loaders.install(seams.context);
+        other.setWindowTitle(QStringLiteral("另一个程序"));
+        other.resize(200, 100);
+        other.show();
+        window = std::make_unique<Form1>(seams.context);
+        window->show();
+        activate(window.get());
+        EXPECT_TRUE(waitUntil([this] { return queuedInputHandled() && QApplication::activeWindow() == window.get(); }));
+    }
+
+    template<class W = QWidget> W* find(const char16_t* name) const
+    {
+        auto* widget = window->findChild<W*>(str(name));
+        EXPECT_NE(widget, nullptr) << str(name).toStdString();
+        return widget;
+    }
+    void click(const char16_t* name) const { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+
+    // The window system makes `top` the active window.
+    static void activate(QWidget* top)
+    {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+            top->windowHandle(), Qt::ActiveWindowFocusReason);
+    }
+
+    // Whether everything done meanwhile has come to its end: the window system's queue handled,
+    // no box up and the main window active again.
+    bool settled() const
+    {
+        return queuedInputHandled() && QApplication::activeModalWidget() == nullptr
+            && QApplication::activeWindow() == window.get();
+    }
+
+    FixtureServer server;
+    TestSeams seams;
+    SystemDialogs boxes;
+    FakeLoaderFactory loaders;
+    QWidget other;
+    std::unique_ptr<Form1> window;
+};
+
+// Closes the box that comes up next with a click on its button, as the user does.
+void closeTheNextBox(QObject* context)
+{
+    whenReady(
+        context, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        [] {
+            auto* box = static_cast<QMessageBox*>(QApplication::activeModalWidget());
+            queueClick(box->button(QMessageBox::Ok));
+        });
+}
+
+// After a lookup, what the user types lands in the lookup's input box, whatever happened to the
+// window's activation while the lookup waited: Qt gives an activated window's focus to a control
+// of its own choosing unless the window keeps one.
+TEST(BusyFocus, TypingAfterALookupLandsInItsInputBoxWhateverTheActivationDidMeanwhile)
+{
+    struct Meanwhile
+    {
+        const char* name;
+        std::function<void(MainWindowBeside&)> act;
+    };
+    const Meanwhile rows[] = {
+        { "another window activated, then the main window again",
+          [](MainWindowBeside& t) {
+              MainWindowBeside::activate(&t.other);
+              MainWindowBeside::activate(t.window.get());
+          } },
+        { "a box of another panel shown and closed",
+          [](MainWindowBeside& t) {
+              closeTheNextBox(t.window.get());
+              t.loaders.named(QStringLiteral("WebMX"))->failWith(QStringLiteral("refused"));
+              // The window manager hands the activation back to the window behind the box.
+              MainWindowBeside::activate(t.window.get());
+          } },
+        { "Alt+A from another window",
+          [](MainWindowBeside& t) {
+              MainWindowBeside::activate(&t.other);
+              whenReady(
+                  t.window.get(), [&t] { return queuedInputHandled() && QApplication::activeWindow() == &t.other; },
+                  [&t] {
+                      // What the desktop-wide key does to the window it was registered for.
+                      ASSERT_EQ(t.seams.hotKey.windows.size(), 1);
+                      QWidget* registered = t.seams.hotKey.windows[0];
+                      registered->raise();
+                      registered->activateWindow();
+                  });
+          } },
+    };
+    struct Lookup
+    {
+        const char* name;
+        const char16_t* group;
+        const char16_t* tool;
+        const char16_t* box;
+        QString typed;
+        const char16_t* loader; // null for a fetch lookup
+    };
+    const Lookup lookups[] = {
+        { "IP lookup", u"cmdChuJi", u"cmdIP", u"txtIP", QStringLiteral("1.2.3.4"), nullptr },
+        { "shop search", u"cmdGaoji", u"Command7", u"txtTB", QStringLiteral("某店"), u"WebTB" },
+    };
+    for (const Lookup& lookup : lookups) {
+        for (const Meanwhile& row : rows) {
+            SCOPED_TRACE(std::string(lookup.name) + ", " + row.name);
+            MainWindowBeside t;
+            // Another panel's lookup waits for its page: the source of the box.
+            t.click(u"cmdZhongJi");
+            t.click(u"Command12");
+            t.find<QLineEdit>(u"txtMXName")->setText(QStringLiteral("刘德华"));
+            t.click(u"cmdMXCX");
+            t.click(lookup.group);
+            t.click(lookup.tool);
+            auto* box = t.find<QLineEdit>(lookup.box);
+            box->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            box->setText(lookup.typed);
+
+            if (lookup.loader == nullptr) {
+                bool released = false;
+                whenReady(
+                    t.window.get(), [&t] { return t.server.requests().size() == 1; },
+                    [&] {
+                        row.act(t);
+                        whenReady(
+                            t.window.get(), [&t] { return t.settled(); },
+                            [&] {
+                                released = true;
+                                t.server.release();
+                            });
+                    });
+                queueKey(t.window.get(), Qt::Key_Return, QStringLiteral("\r"));
+                // Seen here once the lookup has returned: the page is released inside its wait.
+                ASSERT_TRUE(waitUntil([&] { return released; }));
+                EXPECT_EQ(t.find<QPlainTextEdit>(u"txtIPJG")->toPlainText(), located);
+            } else {
+                queueKey(t.window.get(), Qt::Key_Return, QStringLiteral("\r"));
+                ASSERT_TRUE(waitUntil([&] { return !box->isEnabled(); }));
+                row.act(t);
+                ASSERT_TRUE(waitUntil([&] { return t.settled(); }));
+                t.loaders.named(str(lookup.loader))
+                    ->completeWith(QStringLiteral("共找到 1 家店铺"),
+                                   { QStringLiteral("http://rate.tb.example/user-rate-1.htm") });
+            }
+
+            EXPECT_TRUE(box->isEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), box)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            queueKey(t.window.get(), Qt::Key_5, QStringLiteral("5"));
+            EXPECT_TRUE(waitUntil([&] { return box->text() == lookup.typed + u'5'; })) << box->text().toStdString();
+        }
+    }
 }
 
 } // namespace
