@@ -187,7 +187,8 @@ TEST_F(FakePageParser, WhateverItDoesTheCallerHasItsAnswerOrNothingByItsStop)
 
 // The parser's program itself may end, or stop taking requests: the page it was asked for
 // fails by its stop, and the program is started anew, at once for one that ended, and for one
-// that stopped once a request it did not take has shown it.
+// that stopped once a request it did not take has shown it: that page's own, where the
+// program stopped before it named the page's process, else the next.
 TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
 {
     const QByteArray answer("answer");
@@ -195,17 +196,19 @@ TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
     const struct
     {
         const char* fault;
-        bool nextAnswered;
+        bool nextMayFail;
     } cases[] = {
-        { "server dies", true },
-        { "server stops", false },
+        { "server dies", false },
+        { "server stops", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         ASSERT_EQ(innerTextOfUtf8Html(answer, stop()), answered);
         const pid_t first = pageParserProcess();
         EXPECT_FALSE(innerTextOfUtf8Html(QByteArray(c.fault), stop()));
-        EXPECT_EQ(innerTextOfUtf8Html(answer, stop()).has_value(), c.nextAnswered);
+        if (!innerTextOfUtf8Html(answer, stop())) {
+            EXPECT_TRUE(c.nextMayFail);
+        }
         EXPECT_EQ(innerTextOfUtf8Html(answer, stop()), answered);
         EXPECT_NE(pageParserProcess(), first);
         EXPECT_EQ(htmlParsesRunning(), 0);
