@@ -12,8 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <string_view>
 #include <sys/socket.h>
@@ -336,7 +336,9 @@ bool namesAChildOf(int pidfd, pid_t parent)
 {
     // 0 while the process is there (running or ended), ESRCH once it is reaped, EBADF for a
     // descriptor that is no pidfd.
-    const auto signalled = [pidfd] { return syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 ? 0 : errno; };
+    const auto signalled = [pidfd] {
+        return syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 ? 0 : errno;
+    };
     if (const int error = signalled(); error != 0)
         return error == ESRCH;
     char path[64];
@@ -419,8 +421,8 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     OwnedFd lifelineThere(lifeline[0]);
 
     ParserServer& server = ParserServer::instance();
-    const std::optional<ParserServer::Asked> asked = server.ask(pageParserProgram(), request.get(), helloThere.get(),
-                                                                answerThere.get(), lifelineThere.get());
+    const std::optional<ParserServer::Asked> asked
+        = server.ask(pageParserProgram(), request.get(), helloThere.get(), answerThere.get(), lifelineThere.get());
     if (!asked)
         return std::nullopt;
     // Only the parser's program and the page's process hold the other ends now.
