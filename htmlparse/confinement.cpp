@@ -146,8 +146,8 @@ bool installFilter(int answer)
 
 std::uint64_t pageMemoryLimit(std::uint64_t pageBytes)
 {
-    constexpr std::uint64_t fixedBytes = 512ull << 20;
-    constexpr std::uint64_t perPageByte = 32;
+    constexpr std::uint64_t fixedBytes = 256ull << 20;
+    constexpr std::uint64_t perPageByte = 64;
     return fixedBytes + perPageByte * pageBytes;
 }
 

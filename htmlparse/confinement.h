@@ -10,8 +10,10 @@
 namespace veldrin::pageparse {
 
 // The most address space a page's process may hold for a page of `pageBytes`. A parse takes a
-// small multiple of its page (gumbo's tree, the text, the facts), which this leaves room for
-// many times over; the fixed part covers the process itself and a small page's arena.
+// multiple of its page (gumbo's tree, the text, the facts): about 25 times a page of ordinary
+// markup, 45 times one whose link left open is copied into every paragraph, 75 times one of
+// tables nested in each other's cells. The fixed part covers the process itself and a small
+// page, with room to spare.
 std::uint64_t pageMemoryLimit(std::uint64_t pageBytes);
 
 // Whether this build keeps a page's process within pageMemoryLimit. The sanitizers' runtime
