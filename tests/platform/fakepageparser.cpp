@@ -31,11 +31,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -99,7 +99,9 @@ bool tried(std::string_view call, std::uint64_t pageBytes)
         loopback.sin_family = AF_INET;
         loopback.sin_port = htons(9);
         loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return fd >= 0 && (connect(fd, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) == 0 || errno == ECONNREFUSED);
+        return fd >= 0
+            && (connect(fd, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) == 0
+                || errno == ECONNREFUSED);
     }
     if (call == "exec") {
         char* const line[] = { const_cast<char*>("true"), nullptr };

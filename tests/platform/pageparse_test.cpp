@@ -1,8 +1,8 @@
+#include "htmlparse/confinement.h"
+#include "htmlparse/pageparseserver.h"
 #include "platform/innertext.h"
 #include "platform/pageloader.h"
 #include "platform/pageparse.h"
-#include "htmlparse/confinement.h"
-#include "htmlparse/pageparseserver.h"
 #include "platform/webtext.h"
 #include "support/fixtureserver.h"
 #include "support/panelkit.h"
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
@@ -24,8 +25,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace veldrin {
 namespace {
@@ -284,8 +285,9 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     const int idle = descriptorsOf(held);
     std::optional<QString> longText;
     std::thread longParse([&] {
-        longText = innerTextOfUtf8Html(QByteArray("answer late"),
-                                       ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(20) });
+        longText
+            = innerTextOfUtf8Html(QByteArray("answer late"),
+                                  ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(20) });
     });
     std::vector<pid_t> pages;
     // Named to its caller once the program holds nothing of the request any more.
@@ -296,8 +298,9 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     const int longPage = pidfdOf(pages[0]);
     ASSERT_GE(longPage, 0);
     kill(held, SIGSTOP);
-    EXPECT_FALSE(innerTextOfUtf8Html(QByteArray("answer"),
-                                     ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::milliseconds(300) }));
+    EXPECT_FALSE(
+        innerTextOfUtf8Html(QByteArray("answer"),
+                            ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::milliseconds(300) }));
     EXPECT_NE(pageParserProcess(), held);
     longParse.join();
     EXPECT_EQ(longText, answered);
@@ -323,8 +326,8 @@ TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
             std::this_thread::sleep_until(asked + continued);
             kill(server, SIGCONT);
         });
-        EXPECT_FALSE(innerTextOfUtf8Html(QByteArray("silent"),
-                                         ParseStop { nullptr, asked + std::chrono::milliseconds(50) }));
+        EXPECT_FALSE(
+            innerTextOfUtf8Html(QByteArray("silent"), ParseStop { nullptr, asked + std::chrono::milliseconds(50) }));
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
         goOn.join();
@@ -337,14 +340,36 @@ TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
     }
 }
 
+// Processes a test made, or that came to it, ended and reaped however the test ends.
+class Leftovers
+{
+public:
+    ~Leftovers()
+    {
+        for (const auto& [pid, pidfd] : m_processes) {
+            syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+            endsWithin(pidfd, std::chrono::seconds(5));
+            waitpid(pid, nullptr, WNOHANG); // where it came to this process
+            close(pidfd);
+        }
+    }
+    void add(pid_t pid) { m_processes.emplace_back(pid, pidfdOf(pid)); }
+
+private:
+    std::vector<std::pair<pid_t, int>> m_processes;
+};
+
 // The program killed while pages are in parse, with its parser's program running or held:
 // no page's process is left.
 TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
 {
     // The orphans of the program forked here come to this process, where they can be seen.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::unique_ptr<void, void (*)(void*)> noLongerReaper(nullptr,
+                                                                [](void*) { prctl(PR_SET_CHILD_SUBREAPER, 0); });
     for (const bool held : { false, true }) {
         SCOPED_TRACE(held ? "held" : "running");
+        Leftovers leftovers;
         int started[2];
         ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
         const pid_t program = fork();
@@ -356,6 +381,7 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
             _exit(1);
         }
         ASSERT_GT(program, 0);
+        leftovers.add(program);
         close(started[1]);
         char byte;
         ASSERT_EQ(read(started[0], &byte, 1), 1);
@@ -363,6 +389,7 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         std::vector<pid_t> parsers = runningChildrenOf(program);
         ASSERT_EQ(parsers.size(), 1u);
         const pid_t server = parsers[0];
+        leftovers.add(server);
         const int serverFd = pidfdOf(server);
         const int idle = descriptorsOf(server);
         std::vector<pid_t> pages;
@@ -370,21 +397,18 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
             pages = runningChildrenOf(server);
             return pages.size() == 1 && descriptorsOf(server) == idle;
         }));
+        leftovers.add(pages[0]);
         const int page = pidfdOf(pages[0]);
         if (held)
             kill(server, SIGSTOP);
         kill(program, SIGKILL);
-        waitpid(program, nullptr, 0);
         EXPECT_TRUE(endsWithin(page, std::chrono::seconds(5)));
         if (held)
             kill(server, SIGCONT);
         EXPECT_TRUE(endsWithin(serverFd, std::chrono::seconds(5))) << "the parser's program, its caller gone";
-        for (const pid_t orphan : { server, pages[0] })
-            waitpid(orphan, nullptr, WNOHANG);
         close(page);
         close(serverFd);
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 // A page's process, confined before it reads its page, is refused what a parse does not need.
@@ -396,11 +420,8 @@ TEST_F(FakePageParser, AConfinedPageProcessCannotOpenConnectOrExec)
         const char* call;
         bool goesThrough;
     } cases[] = {
-        { "open a file", false },
-        { "connect a socket", false },
-        { "exec", false },
-        { "open a file unconfined", true },
-        { "connect a socket unconfined", true },
+        { "open a file", false },           { "connect a socket", false },           { "exec", false },
+        { "open a file unconfined", true }, { "connect a socket unconfined", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
@@ -446,7 +467,8 @@ TEST(PageParserProcess, IsConfinedWhileItReadsThePage)
 {
     std::atomic<bool> cancel { false };
     std::thread parse([&] {
-        innerTextOfUtf8Html(deepPage(), ParseStop { &cancel, std::chrono::steady_clock::now() + std::chrono::seconds(60) });
+        innerTextOfUtf8Html(deepPage(),
+                            ParseStop { &cancel, std::chrono::steady_clock::now() + std::chrono::seconds(60) });
     });
     pid_t page = -1;
     EXPECT_TRUE(test::waitUntil([&] {
