@@ -40,9 +40,14 @@ constexpr std::uint32_t thisArchitecture = AUDIT_ARCH_RISCV64;
 
 #ifdef VELDRIN_SANITIZED
 constexpr bool sanitized = true;
-// The runtime asks for what it needs to report (the maps of the process, a symbolizer): refused,
-// it reports what it can without them.
+// The runtime asks for what it needs to report well (the maps of the process, a symbolizer):
+// refused, it reports what it can without them.
 constexpr std::uint32_t forbidden = SECCOMP_RET_ERRNO | EPERM;
+// Before it reads an object's type for a check, the runtime sees whether the memory can be read
+// by writing it into a pipe of its own.
+constexpr long sanitizerCalls[] = {
+    SYS_pipe2, SYS_write, SYS_close, SYS_getpid, SYS_gettid, SYS_sched_yield, SYS_rt_sigprocmask, SYS_sigaltstack,
+};
 #else
 constexpr bool sanitized = false;
 constexpr std::uint32_t forbidden = SECCOMP_RET_KILL_PROCESS;
@@ -130,6 +135,10 @@ bool installFilter(int answer)
 #endif
     for (const long call : plainCalls)
         filter.allowCall(call);
+#ifdef VELDRIN_SANITIZED
+    for (const long call : sanitizerCalls)
+        filter.allowCall(call);
+#endif
     filter.allowOn(SYS_write, answer, STDERR_FILENO);
     filter.allowWithoutExecute(SYS_mmap, 2);
     filter.allowWithoutExecute(SYS_mprotect, 2);

@@ -25,8 +25,10 @@ bool pageMemoryIsLimited();
 // writes to `answer`: no new privileges (no set-user-ID program can give it more), at most
 // pageMemoryLimit of address space, and no system call but those that map and give back memory,
 // write to `answer` or the standard error, and end the process. Any other call ends the process
-// at once (a sanitizer build, whose runtime makes a few calls of its own, has them refused
-// instead). False where any of it could not be done: the page must then not be read.
+// at once. (A sanitizer build lets its runtime probe memory through a pipe of its own and
+// write where it will, and has any other call refused rather than ended: its runtime makes a
+// few calls of its own to report well, and reports what it can without them.) False where any of it could not be done:
+// the page must then not be read.
 bool confineToPage(int answer, std::uint64_t pageBytes);
 
 } // namespace veldrin::pageparse

@@ -63,6 +63,18 @@ int descriptorsOf(pid_t pid)
     return error ? -1 : int(std::distance(entries, std::filesystem::directory_iterator()));
 }
 
+// Whether the parser's program `pid` holds a request's file: from the moment it takes the
+// request until it has named the page's process to its caller.
+bool holdsARequest(pid_t pid)
+{
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string().find("memfd:") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // The lines of /proc/<pid>/`file` that start with `key`.
 std::string linesOf(pid_t pid, const char* file, const std::string& key)
 {
@@ -282,7 +294,6 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     const std::optional<QString> answered(QStringLiteral("answered by the fake parser"));
     ASSERT_EQ(innerTextOfUtf8Html(QByteArray("answer"), stop()), answered);
     const pid_t held = pageParserProcess();
-    const int idle = descriptorsOf(held);
     std::optional<QString> longText;
     std::thread longParse([&] {
         longText
@@ -293,7 +304,7 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     // Named to its caller once the program holds nothing of the request any more.
     ASSERT_TRUE(test::waitUntil([&] {
         pages = runningChildrenOf(held);
-        return pages.size() == 1 && descriptorsOf(held) == idle;
+        return pages.size() == 1 && !holdsARequest(held);
     }));
     const int longPage = pidfdOf(pages[0]);
     ASSERT_GE(longPage, 0);
@@ -319,7 +330,6 @@ TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
         SCOPED_TRACE(continued.count());
         ASSERT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
         const pid_t server = pageParserProcess();
-        const int idle = descriptorsOf(server);
         kill(server, SIGSTOP);
         const auto asked = std::chrono::steady_clock::now();
         std::thread goOn([&] {
@@ -331,10 +341,9 @@ TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
         goOn.join();
-        EXPECT_TRUE(test::waitUntil([&] {
-            const int now = descriptorsOf(server);
-            return now < 0 || now == idle;
-        }));
+        // The program takes its requests in turn: once the next is answered, it has done with
+        // the one given up.
+        EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
         EXPECT_TRUE(runningChildrenOf(server).empty());
         EXPECT_FALSE(test::hasChildProcesses());
     }
@@ -391,11 +400,10 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         const pid_t server = parsers[0];
         leftovers.add(server);
         const int serverFd = pidfdOf(server);
-        const int idle = descriptorsOf(server);
         std::vector<pid_t> pages;
         ASSERT_TRUE(test::waitUntil([&] {
             pages = runningChildrenOf(server);
-            return pages.size() == 1 && descriptorsOf(server) == idle;
+            return pages.size() == 1 && !holdsARequest(server);
         }));
         leftovers.add(pages[0]);
         const int page = pidfdOf(pages[0]);
