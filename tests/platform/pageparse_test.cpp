@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
@@ -372,10 +371,13 @@ private:
 // no page's process is left.
 TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
 {
-    // The orphans of the program forked here come to this process, where they can be seen.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const std::unique_ptr<void, void (*)(void*)> noLongerReaper(nullptr,
-                                                                [](void*) { prctl(PR_SET_CHILD_SUBREAPER, 0); });
+    // The orphans of the program forked here come to this process, where they can be seen,
+    // and to no other test's.
+    struct Reaper
+    {
+        Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } const reaper;
     for (const bool held : { false, true }) {
         SCOPED_TRACE(held ? "held" : "running");
         Leftovers leftovers;
