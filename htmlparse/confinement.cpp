@@ -1,5 +1,6 @@
 #include "htmlparse/confinement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <linux/audit.h>
@@ -81,10 +82,10 @@ public:
         add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 1, 0));
         ret(action);
     }
-    // Ends with `action` where the loaded value is `value` or more.
-    void endFrom(std::uint32_t value, std::uint32_t action)
+    // Ends with `action` where the loaded value is more than `value`.
+    void endAbove(std::uint32_t value, std::uint32_t action)
     {
-        add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, value, 0, 1));
+        add(BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, value, 0, 1));
         ret(action);
     }
 
@@ -129,10 +130,17 @@ bool installFilter(int answer)
     filter.load(offsetof(seccomp_data, arch));
     filter.endUnless(thisArchitecture, SECCOMP_RET_KILL_PROCESS); // another architecture's calls, numbered otherwise
     filter.load(offsetof(seccomp_data, nr));
-#ifdef __x86_64__
-    // x32 calls reach the same kernel functions under other numbers.
-    filter.endFrom(__X32_SYSCALL_BIT, SECCOMP_RET_KILL_PROCESS);
+    // Every call numbered above the last one allowed ends at once: x32's calls, which reach the
+    // same kernel functions under numbers of their own, and most of the numbers the kernel runs
+    // the filter on when it is installed, which otherwise costs a page a tenth of its parse.
+    long last = std::max({ long(SYS_write), long(SYS_mmap), long(SYS_mprotect) });
+    for (const long call : plainCalls)
+        last = std::max(last, call);
+#ifdef VELDRIN_SANITIZED
+    for (const long call : sanitizerCalls)
+        last = std::max(last, call);
 #endif
+    filter.endAbove(std::uint32_t(last), forbidden);
     for (const long call : plainCalls)
         filter.allowCall(call);
 #ifdef VELDRIN_SANITIZED
