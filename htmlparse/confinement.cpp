@@ -45,9 +45,9 @@ constexpr bool sanitized = true;
 // refused, it reports what it can without them.
 constexpr std::uint32_t forbidden = SECCOMP_RET_ERRNO | EPERM;
 // Before it reads an object's type for a check, the runtime sees whether the memory can be read
-// by writing it into a pipe of its own.
+// by writing it into a pipe of its own (so it writes where it will).
 constexpr long sanitizerCalls[] = {
-    SYS_pipe2, SYS_write, SYS_close, SYS_getpid, SYS_gettid, SYS_sched_yield, SYS_rt_sigprocmask, SYS_sigaltstack,
+    SYS_pipe2, SYS_close, SYS_getpid, SYS_gettid, SYS_sched_yield, SYS_rt_sigprocmask, SYS_sigaltstack,
 };
 #else
 constexpr bool sanitized = false;
@@ -130,26 +130,41 @@ bool installFilter(int answer)
     filter.load(offsetof(seccomp_data, arch));
     filter.endUnless(thisArchitecture, SECCOMP_RET_KILL_PROCESS); // another architecture's calls, numbered otherwise
     filter.load(offsetof(seccomp_data, nr));
-    // Every call numbered above the last one allowed ends at once: x32's calls, which reach the
-    // same kernel functions under numbers of their own, and most of the numbers the kernel runs
-    // the filter on when it is installed, which otherwise costs a page a tenth of its parse.
-    long last = std::max({ long(SYS_write), long(SYS_mmap), long(SYS_mprotect) });
+    // The calls allowed are tested from the highest number down, each after the test that the
+    // number is no higher: a number between two allowed ones ends at the first test above it.
+    // So do x32's calls, which reach the same kernel functions under numbers of their own; and
+    // the filter costs little to install, where the kernel runs it on every number there is.
+    enum class Rule
+    {
+        plain,
+        onAnswer,
+        withoutExecute
+    };
+    std::vector<std::pair<long, Rule>> rules;
     for (const long call : plainCalls)
-        last = std::max(last, call);
+        rules.emplace_back(call, Rule::plain);
 #ifdef VELDRIN_SANITIZED
     for (const long call : sanitizerCalls)
-        last = std::max(last, call);
+        rules.emplace_back(call, Rule::plain);
 #endif
-    filter.endAbove(std::uint32_t(last), forbidden);
-    for (const long call : plainCalls)
-        filter.allowCall(call);
-#ifdef VELDRIN_SANITIZED
-    for (const long call : sanitizerCalls)
-        filter.allowCall(call);
-#endif
-    filter.allowOn(SYS_write, answer, STDERR_FILENO);
-    filter.allowWithoutExecute(SYS_mmap, 2);
-    filter.allowWithoutExecute(SYS_mprotect, 2);
+    rules.emplace_back(SYS_mmap, Rule::withoutExecute);
+    rules.emplace_back(SYS_mprotect, Rule::withoutExecute);
+    rules.emplace_back(SYS_write, sanitized ? Rule::plain : Rule::onAnswer);
+    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [call, rule] : rules) {
+        filter.endAbove(std::uint32_t(call), forbidden);
+        switch (rule) {
+        case Rule::plain:
+            filter.allowCall(call);
+            break;
+        case Rule::onAnswer:
+            filter.allowOn(call, answer, STDERR_FILENO);
+            break;
+        case Rule::withoutExecute:
+            filter.allowWithoutExecute(call, 2);
+            break;
+        }
+    }
     filter.ret(forbidden);
     sock_fprog program = filter.program();
     // The mitigation of speculative store bypass guards secrets inside the process; the page's
