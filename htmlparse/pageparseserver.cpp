@@ -1,6 +1,7 @@
 #include "htmlparse/pageparseserver.h"
 
 #include "htmlparse/childwork.h"
+#include "htmlparse/confinement.h"
 #include "htmlparse/parsedhtml.h"
 
 #include <algorithm>
@@ -9,10 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -155,7 +156,11 @@ std::optional<ParsedPage> parsePage(std::string_view utf8, Wanted wanted, html::
     return page;
 }
 
-int servePageParse(int request, int answer)
+namespace {
+
+// The parser's work for one request; `confined`, the process gives up all it does not need for
+// it (confinement.h) once it has its request in hand and before it reads the page.
+int serveRequest(int request, int answer, bool confined)
 {
     const MappedFile file(request);
     const std::string_view bytes = file.bytes();
@@ -169,6 +174,8 @@ int servePageParse(int request, int answer)
         || head.pageBytes != page.size())
         return 2;
     if (head.deadline != noDeadline && !endsAt(head.deadline))
+        return 1;
+    if (confined && !confineToPage(answer, head.pageBytes))
         return 1;
     const Wanted wanted = Wanted(head.wanted);
     HeapText text;
@@ -185,20 +192,34 @@ int servePageParse(int request, int answer)
     return sendAnswer(answer, wanted, text, *parsed) ? 0 : 1;
 }
 
+} // namespace
+
+int servePageParse(int request, int answer)
+{
+    return serveRequest(request, answer, false);
+}
+
+int serveConfinedPageParse(int request, int answer)
+{
+    return serveRequest(request, answer, true);
+}
+
 namespace {
 
-// The first thing a page's process does: it dies with the program, and tells its caller which
-// process it is, so the caller can end it and see it end.
-int servePageIn(pid_t server, int request, int hello, int answer, int (*servePage)(int, int))
+// The first thing a page's process does: it ends the moment its caller's end of `lifeline`
+// closes, and with it the caller's every descriptor of the pipe. That is when the parse that
+// asked for the page ends, whichever way it ends, and when the program ends, however it ends:
+// the kernel closes a killed program's descriptors too, and the pipe then signals the page's
+// process, which has it sent SIGKILL. Its parser's program is not in this: it may end, or be
+// replaced, while the page goes on.
+int servePageIn(int request, int answer, int lifeline, int (*servePage)(int, int))
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != server)
+    if (fcntl(lifeline, F_SETOWN, getpid()) != 0 || fcntl(lifeline, F_SETSIG, SIGKILL) != 0
+        || fcntl(lifeline, F_SETFL, O_ASYNC) != 0)
         return 1;
-    const int self = int(syscall(SYS_pidfd_open, getpid(), 0));
-    if (self < 0 || !sendDescriptors(hello, &self, 1))
+    pollfd closed { lifeline, 0, 0 };
+    if (poll(&closed, 1, 0) != 0) // closed before it was watched, or unwatchable
         return 1;
-    ::close(self);
-    ::close(hello);
     return servePage(request, answer);
 }
 
@@ -221,7 +242,6 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     const int ended = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
     if (ended < 0)
         return 1;
-    const pid_t server = getpid();
     for (;;) {
         pollfd ready[2] { { control, POLLIN, 0 }, { ended, POLLIN, 0 } };
         if (poll(ready, 2, -1) < 0) {
@@ -236,21 +256,33 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
         }
         if (ready[0].revents == 0)
             continue;
-        int fds[3];
-        const int received = receiveDescriptors(control, fds, 3);
+        int fds[4];
+        const int received = receiveDescriptors(control, fds, 4);
         if (received < 0) { // the caller is gone, or done with this program
             reapEnded();
             return 0;
         }
-        if (received == 3) {
+        if (received == 4) {
             const pid_t page = fork();
             if (page == 0) {
                 sigprocmask(SIG_SETMASK, &before, nullptr);
                 ::close(control);
                 ::close(ended);
-                _exit(servePageIn(server, fds[0], fds[1], fds[2], servePage));
+                ::close(fds[1]);
+                _exit(servePageIn(fds[0], fds[2], fds[3], servePage));
             }
-            // Where no process can be had, the caller finds its socket closed without a word.
+            // The caller hears which process is its page's from this program, never from the
+            // page, and takes only a child of this program: the page cannot name another
+            // process for it to end. A page that cannot be named to its caller, or whose caller
+            // is gone, is ended here. Where no process can be had, the caller finds its socket
+            // closed without a word.
+            if (page > 0) {
+                const int pidfd = int(syscall(SYS_pidfd_open, page, 0));
+                if (pidfd < 0 || !sendDescriptors(fds[1], &pidfd, 1))
+                    kill(page, SIGKILL);
+                if (pidfd >= 0)
+                    ::close(pidfd);
+            }
         }
         for (int i = 0; i < received; ++i)
             ::close(fds[i]);
