@@ -189,14 +189,21 @@ bool pageMemoryIsLimited()
     return !sanitized;
 }
 
-bool confineToPage(int answer, std::uint64_t pageBytes)
+bool confineToPage(int answer, std::uint64_t pageBytes, const char** failedCall)
 {
+    const auto failed = [failedCall](const char* call) {
+        if (failedCall != nullptr)
+            *failedCall = call;
+        return false;
+    };
     if (pageMemoryIsLimited()) {
         const rlimit most { pageMemoryLimit(pageBytes), pageMemoryLimit(pageBytes) };
         if (setrlimit(RLIMIT_AS, &most) != 0)
-            return false;
+            return failed("setrlimit");
     }
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && installFilter(answer);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return failed("prctl");
+    return installFilter(answer) || failed("seccomp");
 }
 
 } // namespace veldrin::pageparse

@@ -27,8 +27,9 @@ bool pageMemoryIsLimited();
 // write to `answer` or the standard error, and end the process. Any other call ends the process
 // at once. (A sanitizer build lets its runtime probe memory through a pipe of its own and
 // write where it will, and has any other call refused rather than ended: its runtime makes a
-// few calls of its own to report well, and reports what it can without them.) False where any of it could not be done:
-// the page must then not be read.
-bool confineToPage(int answer, std::uint64_t pageBytes);
+// few calls of its own to report well, and reports what it can without them.) False where any
+// of it could not be done, with the call that failed in `failedCall` (where given) and its
+// reason in errno: the page must then not be read.
+bool confineToPage(int answer, std::uint64_t pageBytes, const char** failedCall = nullptr);
 
 } // namespace veldrin::pageparse

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -175,8 +176,15 @@ int serveRequest(int request, int answer, bool confined)
         return 2;
     if (head.deadline != noDeadline && !endsAt(head.deadline))
         return 1;
-    if (confined && !confineToPage(answer, head.pageBytes))
+    const char* failedCall = nullptr;
+    if (confined && !confineToPage(answer, head.pageBytes, &failedCall)) {
+        // Every page fails alike then (an old kernel, or a filter of the system's that refuses
+        // the call): the user learns why no page is read.
+        dprintf(STDERR_FILENO,
+                "veldrin-pageparse: a page's process could not confine itself: %s: %s; its page is not read\n",
+                failedCall, std::strerror(errno));
         return 1;
+    }
     const Wanted wanted = Wanted(head.wanted);
     HeapText text;
     std::optional<ParsedPage> parsed;

@@ -389,6 +389,30 @@ TEST(ParserStart, AMissingOrRefusedPidfdOpenIsSaid)
     }
 }
 
+// A system that refuses the confinement of a page's process (a kernel without seccomp filters,
+// or a filter of its own that refuses the call): no page is read unconfined, the program lives
+// on, and standard error says which call failed and why.
+TEST(ParserStart, APageThatCannotBeConfinedIsNotReadAndSaysWhy)
+{
+    const ChildRun run = runInChild([] {
+        sock_filter refuseSeccomp[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | std::uint32_t(ENOSYS)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog filter { std::size(refuseSeccomp), refuseSeccomp };
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            return 2;
+        return innerTextOfUtf8Html(QByteArray("<p>a</p>"), aFewSeconds()) ? 1 : 0;
+    });
+    EXPECT_TRUE(exitedWith(run.status, 0)) << run.status;
+    EXPECT_NE(run.said.find("veldrin-pageparse: a page's process could not confine itself: seccomp: Function not "
+                            "implemented; its page is not read\n"),
+              std::string::npos)
+        << run.said;
+}
+
 // A file-size limit below a page's size makes writing its request fail, where it would raise
 // SIGXFSZ and end the program: that page fails, the program lives on and says why, the next
 // page within the limit is read, and the signal neither waits blocked nor stays pending.
