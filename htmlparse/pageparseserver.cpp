@@ -9,11 +9,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -187,6 +190,11 @@ int servePageParse(int request, int answer)
 
 namespace {
 
+void reapEnded()
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) { }
+}
+
 // The first thing a page's process does: it dies with the program, and tells its caller which
 // process it is, so the caller can end it and see it end.
 int servePageIn(pid_t server, int request, int hello, int answer, int (*servePage)(int, int))
@@ -199,13 +207,142 @@ int servePageIn(pid_t server, int request, int hello, int answer, int (*servePag
         return 1;
     ::close(self);
     ::close(hello);
-    return servePage(request, answer);
+    const int status = servePage(request, answer);
+    // The caller, woken by the answer, goes on before this process's end, which it need not
+    // wait for: on a busy CPU the end would otherwise run first.
+    sched_yield();
+    return status;
 }
 
-void reapEnded()
+// A small page of the usual kind, parsed by a spare before its page comes: the code and data a
+// parse uses, and the stack, are then in the spare's own pages, and the page that comes finds
+// them so, instead of taking a fault for each (a process just forked has none of its own).
+constexpr std::string_view warmUpPage
+    = "<html><head><meta charset=\"utf-8\"><title>t</title><style>p{}</style><script>x</script></head><body>"
+      "<h1>a</h1><p>b&nbsp;&lt;<a href=\"/x?a=1&amp;b=2\">c</a><font color=red>d</font><br>"
+      "<div class=r><img src=/i.gif> e<span>f</span></div><table border=1><tr><td>g</td><td>h</td></tr></table>"
+      "<ul><li>i<li>j</ul><pre>k\n l</pre><b>\u4e2d</b><!-- m --></body></html>";
+
+[[gnu::noinline]] void touchStack()
 {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) { }
+    volatile char room[16 * 1024];
+    for (std::size_t at = 0; at < sizeof room; at += 4096)
+        room[at] = 0;
 }
+
+void warmUp()
+{
+    touchStack();
+    html::prepareForOneParse();
+    HeapText text;
+    try {
+        (void)parsePage(warmUpPage, Wanted::WholePage, text);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// What a spare is called while it waits, so that whoever looks at the program's processes can
+// tell it from a page's: it has read no page, and never will but the one it is handed.
+constexpr const char* spareName = "veldrin-spare";
+constexpr const char* pageName = "veldrin-page";
+
+// A page's process forked before its page comes: the fork, and the faults of a process just
+// forked, are paid while the program waits for a request instead of by the page that comes.
+// It takes one request, on a socket of its own, and serves it as a process forked for it would;
+// then it ends. It never takes a second: the program hands it one and closes its end.
+class Spare
+{
+public:
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { drop(); }
+
+    bool ready() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+
+    // Forks one where none waits. `programOnly` are the program's descriptors, which the child
+    // closes; `mask`, the signals it blocks.
+    void fork(pid_t server, std::initializer_list<int> programOnly, const sigset_t& mask, int (*servePage)(int, int))
+    {
+        if (ready())
+            return;
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        // Named a spare from its first moment: the program takes the name for the fork.
+        char programName[16] {};
+        prctl(PR_GET_NAME, programName);
+        prctl(PR_SET_NAME, spareName);
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            prctl(PR_SET_NAME, programName);
+        if (pid == 0) {
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
+            for (const int fd : programOnly)
+                ::close(fd);
+            ::close(ends[0]);
+            _exit(waitForPage(server, ends[1], servePage));
+        }
+        ::close(ends[1]);
+        if (pid < 0) {
+            ::close(ends[0]);
+            return;
+        }
+        m_pid = pid;
+        m_socket = ends[0];
+    }
+
+    // Hands the waiting spare the request's descriptors: false where it is gone. Either way the
+    // spare is the program's no longer.
+    bool hand(const int* fds, int count)
+    {
+        const bool handed = ready() && sendDescriptors(m_socket, fds, count);
+        ::close(m_socket);
+        m_socket = -1;
+        m_pid = -1;
+        return handed;
+    }
+
+    // The spare has ended before it had a page (`pid` is reaped): the next is forked anew.
+    void ended(pid_t pid)
+    {
+        if (pid == m_pid)
+            drop();
+    }
+
+private:
+    // In the spare: it ends with the program while it waits (its socket closes with the
+    // program, and it is killed with it), and it waits for nothing else.
+    static int waitForPage(pid_t server, int socket, int (*servePage)(int, int))
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            return 0;
+        // Warmed up only where its page has not come yet: on a machine too busy for the spare
+        // to get ahead, it would only make the page wait.
+        pollfd asked { socket, POLLIN, 0 };
+        if (poll(&asked, 1, 0) == 0)
+            warmUp();
+        int fds[3];
+        if (receiveDescriptors(socket, fds, 3) != 3)
+            return 0;
+        ::close(socket);
+        prctl(PR_SET_NAME, pageName);
+        return servePageIn(server, fds[0], fds[1], fds[2], servePage);
+    }
+
+    void drop()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket); // a spare still waiting ends by itself
+        m_socket = -1;
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_socket = -1; // the program's end of the spare's socket
+};
 
 } // namespace
 
@@ -222,6 +359,19 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     if (ended < 0)
         return 1;
     const pid_t server = getpid();
+    // A spare is forked as soon as the last one is handed a page where this program has more
+    // than one CPU to run on: it is made beside the page being parsed. On one, it is forked once
+    // no page's process of this program runs, so that it takes no time from a page being
+    // parsed. A request that finds none (pages asked for at once) has one forked for it there
+    // and then.
+    cpu_set_t cpus;
+    const bool oneCpu = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+    Spare spare;
+    int pagesRunning = 0;
+    const auto forkSpare = [&] {
+        spare.fork(server, { control, ended }, before, servePage);
+    };
+    forkSpare();
     for (;;) {
         pollfd ready[2] { { control, POLLIN, 0 }, { ended, POLLIN, 0 } };
         if (poll(ready, 2, -1) < 0) {
@@ -232,28 +382,36 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
         if (ready[1].revents != 0) {
             signalfd_siginfo signal;
             while (::read(ended, &signal, sizeof signal) > 0) { }
-            reapEnded();
-        }
-        if (ready[0].revents == 0)
-            continue;
-        int fds[3];
-        const int received = receiveDescriptors(control, fds, 3);
-        if (received < 0) { // the caller is gone, or done with this program
-            reapEnded();
-            return 0;
-        }
-        if (received == 3) {
-            const pid_t page = fork();
-            if (page == 0) {
-                sigprocmask(SIG_SETMASK, &before, nullptr);
-                ::close(control);
-                ::close(ended);
-                _exit(servePageIn(server, fds[0], fds[1], fds[2], servePage));
+            for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+                if (pid == spare.pid())
+                    spare.ended(pid);
+                else
+                    pagesRunning = std::max(pagesRunning - 1, 0);
             }
-            // Where no process can be had, the caller finds its socket closed without a word.
         }
-        for (int i = 0; i < received; ++i)
-            ::close(fds[i]);
+        if (ready[0].revents != 0) {
+            int fds[3];
+            const int received = receiveDescriptors(control, fds, 3);
+            if (received < 0) { // the caller is gone, or done with this program
+                reapEnded();
+                return 0;
+            }
+            if (received == 3) {
+                // A spare that ended while it waited is replaced. Where no process can be had, the
+                // caller finds its socket closed without a word.
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    forkSpare();
+                    if (spare.hand(fds, 3)) {
+                        ++pagesRunning;
+                        break;
+                    }
+                }
+            }
+            for (int i = 0; i < received; ++i)
+                ::close(fds[i]);
+        }
+        if (pagesRunning == 0 || !oneCpu)
+            forkSpare();
     }
 }
 
