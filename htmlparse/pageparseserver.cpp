@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace veldrin::pageparse {
 
@@ -249,7 +250,7 @@ constexpr const char* pageName = "veldrin-page";
 // A page's process forked before its page comes: the fork, and the faults of a process just
 // forked, are paid while the program waits for a request instead of by the page that comes.
 // It takes one request, on a socket of its own, and serves it as a process forked for it would;
-// then it ends. It never takes a second: the program hands it one and closes its end.
+// then it ends. It never takes a second: the program hands it one and sends nothing more.
 class Spare
 {
 public:
@@ -293,15 +294,21 @@ public:
         m_socket = ends[0];
     }
 
-    // Hands the waiting spare the request's descriptors: false where it is gone. Either way the
-    // spare is the program's no longer.
-    bool hand(const int* fds, int count)
+    // Hands the waiting spare the request's descriptors: the program's end of its socket, which
+    // the program keeps until the page's process has ended, or -1 where it is gone. Either way the
+    // spare is the program's no longer. (A Unix socket closed while descriptors it sent are on
+    // their way has the kernel look for cycles of sockets, in a worker of its own: the end is
+    // closed once they have long arrived.)
+    int hand(const int* fds, int count)
     {
         const bool handed = ready() && sendDescriptors(m_socket, fds, count);
-        ::close(m_socket);
-        m_socket = -1;
+        const int socket = std::exchange(m_socket, -1);
         m_pid = -1;
-        return handed;
+        if (handed)
+            return socket;
+        if (socket >= 0)
+            ::close(socket);
+        return -1;
     }
 
     // The spare has ended before it had a page (`pid` is reaped): the next is forked anew.
@@ -327,7 +334,7 @@ private:
         int fds[3];
         if (receiveDescriptors(socket, fds, 3) != 3)
             return 0;
-        ::close(socket);
+        ::close(socket); // nothing more comes, and the page has no word for the program
         prctl(PR_SET_NAME, pageName);
         return servePageIn(server, fds[0], fds[1], fds[2], servePage);
     }
@@ -367,7 +374,7 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     cpu_set_t cpus;
     const bool oneCpu = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
     Spare spare;
-    int pagesRunning = 0;
+    std::vector<std::pair<pid_t, int>> pages; // each page's process running, and its socket
     const auto forkSpare = [&] {
         spare.fork(server, { control, ended }, before, servePage);
     };
@@ -383,10 +390,13 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
             signalfd_siginfo signal;
             while (::read(ended, &signal, sizeof signal) > 0) { }
             for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {
-                if (pid == spare.pid())
-                    spare.ended(pid);
-                else
-                    pagesRunning = std::max(pagesRunning - 1, 0);
+                spare.ended(pid);
+                const auto page = std::find_if(pages.begin(), pages.end(),
+                                               [pid](const auto& running) { return running.first == pid; });
+                if (page != pages.end()) {
+                    ::close(page->second);
+                    pages.erase(page);
+                }
             }
         }
         if (ready[0].revents != 0) {
@@ -401,8 +411,10 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
                 // caller finds its socket closed without a word.
                 for (int attempt = 0; attempt < 2; ++attempt) {
                     forkSpare();
-                    if (spare.hand(fds, 3)) {
-                        ++pagesRunning;
+                    const pid_t pid = spare.pid();
+                    const int socket = spare.hand(fds, 3);
+                    if (socket >= 0) {
+                        pages.emplace_back(pid, socket);
                         break;
                     }
                 }
@@ -410,7 +422,7 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
             for (int i = 0; i < received; ++i)
                 ::close(fds[i]);
         }
-        if (pagesRunning == 0 || !oneCpu)
+        if (pages.empty() || !oneCpu)
             forkSpare();
     }
 }
