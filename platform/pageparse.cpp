@@ -154,6 +154,10 @@ constexpr std::chrono::milliseconds endingByItselfWithin { 100 };
 // A larger pipe lets a large page's text cross in fewer turns; where the system refuses, the
 // usual size only costs more of them.
 constexpr int answerPipeBytes = 1024 * 1024;
+// A page this small has an answer that fits the pipe's usual 64 KiB (some four bytes of text and
+// links for a byte of the page): its pipe is not grown, which would cost a small page a part in a
+// hundred of its parse.
+constexpr std::size_t answerPipeGrownFrom = 12 * 1024;
 
 // The parser's program while it runs (servePageParses): started for the first page, and again
 // where it has ended, takes no requests, or another program was named. Safe from any thread. A
@@ -364,7 +368,8 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     }
     OwnedFd answerHere(answer[0]);
     OwnedFd answerThere(answer[1]);
-    fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
+    if (qsizetype(answerPipeGrownFrom) < utf8.size())
+        fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
 
     ParserServer& server = ParserServer::instance();
     const std::optional<ParserServer::Asked> asked
