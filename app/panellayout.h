@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,15 @@ template<typename W> W* place(W* widget, const QString& name, QRect twips)
     widget->setObjectName(name);
     widget->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     return widget;
+}
+
+// A multi-line text box of any window. Tab goes on to the next control, as from any text box,
+// instead of writing a tab into the text.
+inline QPlainTextEdit* textBox(QWidget* parent, const QString& text = {})
+{
+    auto* box = new QPlainTextEdit(text, parent);
+    box->setTabChangesFocus(true);
+    return box;
 }
 
 // Text colours of the panels' labels.

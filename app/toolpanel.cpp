@@ -1,7 +1,6 @@
 #include "app/toolpanel.h"
 
 #include "app/messages.h"
-#include "app/waitinput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +20,6 @@ ToolPanel::ToolPanel(Context& context, const QString& objectName, const QString&
     setObjectName(objectName);
     // Drawn like the container frames: flat, no raised border.
     setFlat(true);
-    // Every lookup's wait judges the user's input through the same gate.
-    installWaitInput();
 }
 
 QLineEdit* ToolPanel::addLineEdit(const QString& name, QRect twips, const QString& text)
@@ -32,10 +29,7 @@ QLineEdit* ToolPanel::addLineEdit(const QString& name, QRect twips, const QStrin
 
 QPlainTextEdit* ToolPanel::addTextBox(const QString& name, QRect twips, const QString& text)
 {
-    auto* box = layout::place(new QPlainTextEdit(text, this), name, twips);
-    // Tab goes on to the next control, as from any text box, instead of into the text.
-    box->setTabChangesFocus(true);
-    return box;
+    return layout::place(layout::textBox(this, text), name, twips);
 }
 
 QPushButton* ToolPanel::addButton(const QString& name, const QString& caption, QRect twips)
@@ -105,6 +99,39 @@ void ToolPanel::showFailure(const QString& firstLine, const QStringList& causes)
     showBox(MsgCritical, QStringLiteral("错误"), numberedFailure(firstLine, causes));
 }
 
+namespace {
+
+// Holds a window's focus while the control that had it is disabled by a lookup. A window keeps
+// its focus widget while it is inactive and gives it the focus back when it is activated again
+// (another program in front and back, a box closed, Alt+A); without one, Qt would pick the first
+// control of the Tab chain, and the lookup's end could not tell that choice from the user's.
+// Never a stop of Tab, too small to be clicked, and it takes no keys.
+class FocusStandIn final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FocusStandIn(QWidget* window)
+        : QWidget(window)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 0, 0);
+        // Only a shown control gets the focus back on activation.
+        show();
+    }
+
+    // The window's stand-in, made when first asked for.
+    static FocusStandIn* of(QWidget* window)
+    {
+        auto* standIn = window->findChild<FocusStandIn*>(QString(), Qt::FindDirectChildrenOnly);
+        return standIn != nullptr ? standIn : new FocusStandIn(window);
+    }
+
+    // The control whose focus it holds, for the lookup that took it.
+    QPointer<QWidget> heldFor;
+};
+
+} // namespace
+
 BusyGuard::BusyGuard(ToolPanel& panel, std::initializer_list<QWidget*> controls, EnableOrder order)
     : m_panel(&panel)
     , m_order(order)
@@ -119,7 +146,9 @@ BusyGuard::BusyGuard(ToolPanel& panel, std::initializer_list<QWidget*> controls,
     if (focused != nullptr && std::any_of(controls.begin(), controls.end(), holdsFocus)) {
         m_focused = focused;
         m_window = window;
-        focused->clearFocus();
+        FocusStandIn* standIn = FocusStandIn::of(window);
+        standIn->heldFor = focused;
+        standIn->setFocus(Qt::OtherFocusReason);
     }
     for (QWidget* control : controls) {
         control->setEnabled(false);
@@ -145,9 +174,17 @@ void BusyGuard::end()
 
 void BusyGuard::giveFocusBack()
 {
-    // A focus found anywhere was put there meanwhile, by the user or by the lookup.
-    if (m_window && m_focused && m_window->focusWidget() == nullptr && m_focused->isEnabled() && m_focused->isVisible())
-        m_focused->setFocus(Qt::OtherFocusReason);
+    if (m_window && m_focused) {
+        // A focus found anywhere but in the stand-in was put there meanwhile, by the user or by
+        // the lookup; one the stand-in holds for a later lookup is that lookup's to give back.
+        auto* standIn = m_window->findChild<FocusStandIn*>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget* now = m_window->focusWidget();
+        const bool held = standIn != nullptr && now == standIn && (!standIn->heldFor || standIn->heldFor == m_focused);
+        if ((now == nullptr || held) && m_focused->isEnabled() && m_focused->isVisible())
+            m_focused->setFocus(Qt::OtherFocusReason);
+        if (standIn != nullptr && standIn->heldFor == m_focused)
+            standIn->heldFor.clear();
+    }
     m_window.clear();
     m_focused.clear();
 }
@@ -196,3 +233,5 @@ std::unique_ptr<BusyGuard> PendingLoad::take()
 }
 
 } // namespace veldrin
+
+#include "toolpanel.moc"

@@ -40,7 +40,8 @@ class ToolPanel;
 // the reverse of the order they were disabled in, or, for lookups that enable them as
 // listed, in that order. When one of the controls has the focus, it is taken from it first (Qt
 // would pass it on to the next control, often an editable result box, where keys would land)
-// and given back at the end, unless something has taken the focus meanwhile.
+// and held by an unseen stand-in of the window, which keeps it however the window's activation
+// changes meanwhile; it is given back at the end, unless the user or the lookup has moved it.
 class BusyGuard
 {
 public:

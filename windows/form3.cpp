@@ -6,6 +6,7 @@
 #include "app/resulttext.h"
 #include "windows/version.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -76,9 +77,13 @@ void Form3::Form_Activate()
     // few seconds only.
     Context startUp = m_context;
     startUp.fetchLimits = startUpLimits(m_context.fetchLimits);
+    const std::optional<QString> page = startUp.fetchPage(Service::VersionPage, versionPagePath());
+    // A close request during the wait has ended the program: the answer is dropped.
+    if (m_ended)
+        return;
     // A page that cannot be had, or carries no version, shows no notice: the start goes on as
     // after a check that found the same version.
-    if (const std::optional<QString> page = startUp.fetchPage(Service::VersionPage, versionPagePath())) {
+    if (page) {
         strVersionPage = *page;
         const std::optional<QString> published = publishedVersion(strVersionPage);
         if (published && !published->isEmpty() && *published != localVersion()) {
@@ -93,6 +98,18 @@ void Form3::Form_Activate()
     close();
     m_form1 = std::make_unique<Form1>(m_context);
     m_form1->show();
+}
+
+// A close request from the window system (Alt+F4) ends the program, as closing its only window
+// does; it reaches the window during the check's wait too. The window's own close at the end of
+// the check hands over to the main window instead.
+void Form3::closeEvent(QCloseEvent* event)
+{
+    if (!event->spontaneous())
+        return QWidget::closeEvent(event);
+    event->ignore();
+    m_ended = true;
+    m_context.process->endNow();
 }
 
 void Form3::paintEvent(QPaintEvent*)

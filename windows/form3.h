@@ -32,12 +32,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Context& m_context;
     QLabel* Label1 = nullptr;
-    bool m_ended = false; // the load ended the program
+    bool m_ended = false; // the load or a close request ended the program
     bool m_checkQueued = false; // the check runs once, on the first show or activation
     QString strVersionPage;
     std::unique_ptr<Form1> m_form1;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -59,9 +60,7 @@ Form5::Form5(Context& context)
     Label5 = layout::place(new QLabel(newestCaption, this), QStringLiteral("Label5"), QRect(3360, 1480, 3060, 300));
     // The published version is page text.
     Label5->setTextFormat(Qt::PlainText);
-    Text1 = layout::place(new QPlainTextEdit(this), QStringLiteral("Text1"), QRect(240, 1860, 6180, 2040));
-    // Tab goes on to the next control, as from any text box, instead of into the notes.
-    Text1->setTabChangesFocus(true);
+    Text1 = layout::place(layout::textBox(this), QStringLiteral("Text1"), QRect(240, 1860, 6180, 2040));
     Text1->installEventFilter(this);
     Label3 = layout::place(new QLabel(idleStatus, this), QStringLiteral("Label3"), QRect(240, 4020, 6180, 300));
     layout::setTextColour(Label3, layout::statusBlue);
@@ -115,7 +114,12 @@ void Form5::Command1_Click()
     Command1->setEnabled(false);
     Label3->setText(QStringLiteral("正在连接到服务器..."));
 
+    // A close request reaches the window during the wait, which takes no other input: closed,
+    // the window is gone when the wait returns, and the answer goes with it.
+    const QPointer<Form5> open(this);
     const std::optional<QString> page = m_context.fetchPage(Service::VersionPage, versionPagePath());
+    if (!open)
+        return;
     if (!page)
         return checkFailed();
     strVersionPage = *page;

@@ -131,8 +131,8 @@ TEST(WaitInput, InputDuringAWaitReachesNoControl)
     {
         const char* name;
         std::function<void(HeldLookup&)> make;
-        // The way out that the input gave the focus to; otherwise the focus is nowhere during the
-        // wait and back in the box after it.
+        // The way out that the input gave the focus to; otherwise no control the user can see has
+        // the focus during the wait, and it is back in the box after it.
         const char16_t* focused = nullptr;
     };
     const Input inputs[] = {
@@ -240,7 +240,11 @@ TEST(WaitInput, InputDuringAWaitReachesNoControl)
         QCoreApplication::processEvents();
 
         QWidget* const focused = input.focused != nullptr ? t.find(input.focused) : nullptr;
-        EXPECT_EQ(focusDuring, focused);
+        if (focused != nullptr)
+            EXPECT_EQ(focusDuring, focused);
+        else
+            EXPECT_TRUE(focusDuring == nullptr || focusDuring->visibleRegion().isEmpty())
+                << "a control shows the focus";
         expectUntouched("after the wait", located);
         EXPECT_EQ(QApplication::focusWidget(), focused != nullptr ? focused : t.box);
         EXPECT_TRUE(t.seams.dialogs.boxes.isEmpty());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace veldrin;
 using veldrin::test::str;
@@ -237,6 +238,41 @@ TEST_F(StartUpTest, ClosingTheStartUpWindowDoesNotEndTheProgram)
     ASSERT_NE(form3->mainWindow(), nullptr);
     EXPECT_TRUE(form3->mainWindow()->isVisible());
     EXPECT_EQ(seams.process.endCount, 0);
+}
+
+// A close request from the window system (Alt+F4) during the check ends the program through its
+// seam at once, while the page is still held; the answer that comes after opens nothing.
+TEST_F(StartUpTest, ACloseRequestDuringTheCheckEndsTheProgram)
+{
+    test::FixtureServer server;
+    server.setHeldPage(versionPagePath(), QByteArrayLiteral("The Newest Vision：4.02########"));
+    test::TestSeams held(server.host(), server.port());
+    bool endedInTheWait = false;
+    bool released = false;
+    held.process.whenEnded = [&] {
+        endedInTheWait = server.requests().size() == 1 && !form3->mainWindow();
+    };
+    form3 = std::make_unique<Form3>(held.context);
+    test::whenReady(
+        form3.get(), [&] { return server.requests().size() == 1 && form3->windowHandle() != nullptr; },
+        [&] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                form3->windowHandle());
+            test::whenReady(
+                form3.get(), [&] { return held.process.endCount > 0; },
+                [&] {
+                    released = true;
+                    server.release();
+                });
+        });
+    form3->start();
+    // Seen here once the check has returned: the page is released inside its wait.
+    ASSERT_TRUE(test::waitUntil([&] { return released; }));
+
+    EXPECT_EQ(held.process.endCount, 1);
+    EXPECT_TRUE(endedInTheWait);
+    EXPECT_EQ(form3->mainWindow(), nullptr);
+    EXPECT_TRUE(held.dialogs.boxes.isEmpty());
 }
 
 } // namespace

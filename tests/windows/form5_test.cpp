@@ -14,9 +14,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace veldrin;
 using veldrin::test::str;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -343,6 +345,52 @@ TEST_F(UpdateWindowTest, OneWindowFreshAfterClosing)
     }));
     EXPECT_EQ(seams.shell.targets.size(), 1);
     EXPECT_EQ(seams.process.endCount, 0);
+}
+
+// A close request from the window system (the close box, Alt+F4) during the check closes the
+// window at once; the answer that comes after is dropped, and the main window goes on.
+TEST_F(UpdateWindowTest, ClosedDuringItsCheckTheWindowGoesAndTheAnswerIsDropped)
+{
+    seams.context.fetchLimits.totalTimeout = 20s;
+    fetch.setPage(pageUrl(), versionPage(QStringLiteral("5.0")));
+    fetch.hold();
+    ASSERT_NE(chooseUpdate(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form5));
+    bool goneInTheWait = false;
+    test::whenReady(
+        main.get(), [&] { return fetch.urls().size() == 1; },
+        [&] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                form5->windowHandle());
+            // The window is gone while the page is still held; then the page comes.
+            test::whenReady(
+                main.get(), [&] { return test::queuedInputHandled() && form5.isNull(); },
+                [&] {
+                    goneInTheWait = true;
+                    fetch.release();
+                });
+        });
+    test::queueClick(find(u"Command1"));
+    ASSERT_TRUE(test::waitUntil([&] { return goneInTheWait && fetch.idle(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(openWindows<Form5>().isEmpty());
+    EXPECT_TRUE(seams.dialogs.boxes.isEmpty());
+    EXPECT_EQ(seams.process.endCount, 0);
+
+    // The main window takes a lookup.
+    const QString ipUrl
+        = seams.context.services[Service::IpLocation].url(QStringLiteral("/ips.asp?ip=1.2.3.4&action=2"));
+    fetch.setPage(
+        ipUrl,
+        QStringLiteral(
+            "本站主数据：北京市\r\n参考如果您发现查询结果不详细或不正确，请使用IP数据库自助添加功能进行修正"));
+    QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("cmdIP")), Qt::LeftButton);
+    main->findChild<QLineEdit*>(QStringLiteral("txtIP"))->setText(QStringLiteral("1.2.3.4"));
+    QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("cmdIPChaXun")), Qt::LeftButton);
+    EXPECT_EQ(fetch.urls().size(), 2);
+    EXPECT_EQ(main->findChild<QPlainTextEdit*>(QStringLiteral("txtIPJG"))->toPlainText(),
+              QStringLiteral("本站主数据：北京市"));
 }
 
 } // namespace
