@@ -25,6 +25,8 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <set>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -33,6 +35,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace veldrin {
 namespace {
@@ -486,6 +489,55 @@ TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
     }
+}
+
+// The processes the parser's program keeps ready, each for the page to come, which has not come
+// to it yet.
+std::vector<pid_t> sparesOf(pid_t server)
+{
+    std::vector<pid_t> spares;
+    std::ifstream list("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children");
+    for (pid_t child; list >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "veldrin-spare")
+            spares.push_back(child);
+    }
+    return spares;
+}
+
+// Each page is parsed in a process of its own, never in one that served another page before
+// it, and that process is gone once its parse has returned. The process the parser's program
+// keeps ready for the next page ends with that program, however the program ends.
+TEST_F(FakePageParser, EachPageHasAProcessOfItsOwnAndTheProcessKeptReadyEndsWithTheProgram)
+{
+    std::set<QString> pages;
+    constexpr size_t parses = 5;
+    for (size_t i = 0; i < parses; ++i) {
+        const std::optional<QString> page = innerTextOfUtf8Html(QByteArray("pid"), stop());
+        ASSERT_TRUE(page);
+        pages.insert(*page);
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+    EXPECT_EQ(pages.size(), parses);
+    const pid_t server = pageParserProcess();
+    EXPECT_FALSE(pages.contains(QString::number(server)));
+
+    std::vector<pid_t> spares;
+    ASSERT_TRUE(test::waitUntil([&] { return !(spares = sparesOf(server)).empty(); }));
+    std::vector<int> ready;
+    for (const pid_t spare : spares)
+        ready.push_back(int(syscall(SYS_pidfd_open, spare, 0)));
+    kill(server, SIGKILL);
+    for (const int spare : ready) {
+        ASSERT_GE(spare, 0);
+        pollfd ended { spare, POLLIN, 0 };
+        EXPECT_EQ(poll(&ended, 1, 5000), 1) << "a spare outlived its program";
+        close(spare);
+    }
+    EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop())) << "no parser started anew";
+    EXPECT_FALSE(test::hasChildProcesses());
 }
 
 // The parser answers a request of another format, or one cut short, with nothing at all.

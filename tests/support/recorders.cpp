@@ -1,5 +1,6 @@
 #include "support/recorders.h"
 
+#include "htmlparse/childwork.h"
 #include "platform/pageparse.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,9 @@ bool holdsNoPage(pid_t pid)
 
 bool hasChildProcesses()
 {
+    // Pages' processes their parses have ended, without waiting, are given the moment they take
+    // to be gone.
+    processesEnding();
     const pid_t parser = pageParserProcess();
     for (const pid_t child : childrenOf(getpid())) {
         if (child != parser)

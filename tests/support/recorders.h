@@ -109,7 +109,8 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Whether this process has a child process, running or ended but not yet reaped. The page
 // parser's program, which lives as long as the process, does not count, nor the spare it keeps
 // ready for the next page; a page's process that it runs does, until it has ended (the parser's
-// program reaps it).
+// program reaps it). A page's process its parse has ended without waiting is given the moment
+// it takes to be gone.
 bool hasChildProcesses();
 
 } // namespace veldrin::test
