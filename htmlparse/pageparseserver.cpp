@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <poll.h>
 #include <sched.h>
@@ -263,8 +262,9 @@ public:
     pid_t pid() const { return m_pid; }
 
     // Forks one where none waits. `programOnly` are the program's descriptors, which the child
-    // closes; `mask`, the signals it blocks.
-    void fork(pid_t server, std::initializer_list<int> programOnly, const sigset_t& mask, int (*servePage)(int, int))
+    // closes (among them the sockets to the pages' processes handed requests before); `mask`,
+    // the signals it blocks.
+    void fork(pid_t server, const std::vector<int>& programOnly, const sigset_t& mask, int (*servePage)(int, int))
     {
         if (ready())
             return;
@@ -376,7 +376,12 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     Spare spare;
     std::vector<std::pair<pid_t, int>> pages; // each page's process running, and its socket
     const auto forkSpare = [&] {
-        spare.fork(server, { control, ended }, before, servePage);
+        if (spare.ready())
+            return;
+        std::vector<int> programOnly { control, ended };
+        for (const auto& page : pages)
+            programOnly.push_back(page.second);
+        spare.fork(server, programOnly, before, servePage);
     };
     forkSpare();
     for (;;) {

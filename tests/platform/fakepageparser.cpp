@@ -4,6 +4,7 @@
 //   answer            a whole answer (fakeText, a link to "a", the title "fake"), then it ends
 //   answer then hang  the same, then it never ends
 //   pid               a whole answer whose text is the number of its page's process
+//   descriptors       a whole answer whose text is how many descriptors its page's process holds
 //   silent            answers nothing and never ends
 //   garbage           bytes that are no answer, then it ends
 //   wrong magic       an answer of another program
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -145,6 +147,15 @@ int misbehave(int requestFile, int answer)
             hang();
     } else if (fault == "pid") {
         const std::string digits = std::to_string(getpid());
+        writeAnswer(out, head, std::u16string(digits.begin(), digits.end()));
+    } else if (fault == "descriptors") {
+        int held = -1; // the listing's own is not counted
+        if (DIR* listing = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(listing))
+                held += entry->d_name[0] != '.';
+            closedir(listing);
+        }
+        const std::string digits = std::to_string(held);
         writeAnswer(out, head, std::u16string(digits.begin(), digits.end()));
     } else if (fault == "silent") {
         hang();

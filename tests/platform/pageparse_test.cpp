@@ -540,6 +540,23 @@ TEST_F(FakePageParser, EachPageHasAProcessOfItsOwnAndTheProcessKeptReadyEndsWith
     EXPECT_FALSE(test::hasChildProcesses());
 }
 
+// A page's process holds what its own request needs and nothing of another page's, however
+// many are in parse beside it.
+TEST_F(FakePageParser, APagesProcessHoldsNothingOfAnotherPage)
+{
+    const std::optional<QString> alone = innerTextOfUtf8Html(QByteArray("descriptors"), stop());
+    ASSERT_TRUE(alone);
+    std::vector<std::thread> others;
+    for (int i = 0; i < 3; ++i)
+        others.emplace_back([] { innerTextOfUtf8Html(QByteArray("silent"), stop()); });
+    QTest::qWait(100);
+    EXPECT_EQ(innerTextOfUtf8Html(QByteArray("descriptors"), stop()), alone);
+    for (std::thread& other : others)
+        other.join();
+    EXPECT_EQ(htmlParsesRunning(), 0);
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
 // The parser answers a request of another format, or one cut short, with nothing at all.
 TEST(PageParserRequest, ARequestOfAnotherFormatIsAnsweredWithNothing)
 {
