@@ -185,7 +185,12 @@ int servePageParse(int request, int answer)
     // one grow with the paragraphs times the link.
     if (!parsed || bytesToSend(*parsed) > maxAnswerBytes)
         return 1;
-    return sendAnswer(answer, wanted, text, *parsed) ? 0 : 1;
+    const bool sent = sendAnswer(answer, wanted, text, *parsed);
+    // The caller, woken by the answer, goes on before the rest of this process's work, which it
+    // does not wait for (giving back the page and the text, and the process's end): on a busy
+    // CPU that work would otherwise run first.
+    sched_yield();
+    return sent ? 0 : 1;
 }
 
 namespace {
@@ -207,11 +212,7 @@ int servePageIn(pid_t server, int request, int hello, int answer, int (*servePag
         return 1;
     ::close(self);
     ::close(hello);
-    const int status = servePage(request, answer);
-    // The caller, woken by the answer, goes on before this process's end, which it need not
-    // wait for: on a busy CPU the end would otherwise run first.
-    sched_yield();
-    return status;
+    return servePage(request, answer);
 }
 
 // A small page of the usual kind, parsed by a spare before its page comes: the code and data a
