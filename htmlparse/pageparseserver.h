@@ -34,8 +34,10 @@ int servePageParse(int request, int answer);
 // (the request file, a Unix socket to the caller, the answer's pipe), and serves each in a
 // process forked for that page alone, which first sends the caller a pidfd of itself on the
 // socket, then runs `servePage` on the request and the pipe. The program starts once, and a
-// page costs a fork of this small process instead of the start of a program; no page's process
-// sees another's page, and one that is ended takes nothing of the others with it. Each dies
+// page costs a fork of this small process instead of the start of a program; the fork is made
+// before the page comes (a spare, which warms itself up with a small page of its own while it
+// waits, and is handed one request, never a second). No page's process sees another's page,
+// and one that is ended takes nothing of the others with it. Each dies
 // with the program's, which the caller ends when it stops waiting for it. Ends, with its
 // status, once the other end of `control` is closed: the caller's process is gone.
 int servePageParses(int control, int (*servePage)(int request, int answer) = &servePageParse);
