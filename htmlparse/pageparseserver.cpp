@@ -263,8 +263,7 @@ public:
     pid_t pid() const { return m_pid; }
 
     // Forks one where none waits. `programOnly` are the program's descriptors, which the child
-    // closes (among them the sockets to the pages' processes handed requests before); `mask`,
-    // the signals it blocks.
+    // closes; `mask`, the signals it blocks.
     void fork(pid_t server, const std::vector<int>& programOnly, const sigset_t& mask, int (*servePage)(int, int))
     {
         if (ready())
@@ -370,19 +369,24 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     // A spare is forked as soon as the last one is handed a page where this program has more
     // than one CPU to run on: it is made beside the page being parsed. On one, it is forked once
     // no page's process of this program runs, so that it takes no time from a page being
-    // parsed. A request that finds none (pages asked for at once) has one forked for it there
-    // and then.
+    // parsed. A request that finds none has a process forked for it there and then.
     cpu_set_t cpus;
     const bool oneCpu = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
     Spare spare;
     std::vector<std::pair<pid_t, int>> pages; // each page's process running, and its socket
+    // The descriptors a process forked from here closes: the program's, among them the sockets
+    // to the pages' processes handed requests before.
+    const auto programOnly = [&] {
+        std::vector<int> fds { control, ended };
+        for (const auto& page : pages) {
+            if (page.second >= 0)
+                fds.push_back(page.second);
+        }
+        return fds;
+    };
     const auto forkSpare = [&] {
-        if (spare.ready())
-            return;
-        std::vector<int> programOnly { control, ended };
-        for (const auto& page : pages)
-            programOnly.push_back(page.second);
-        spare.fork(server, programOnly, before, servePage);
+        if (!spare.ready())
+            spare.fork(server, programOnly(), before, servePage);
     };
     forkSpare();
     for (;;) {
@@ -400,7 +404,8 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
                 const auto page = std::find_if(pages.begin(), pages.end(),
                                                [pid](const auto& running) { return running.first == pid; });
                 if (page != pages.end()) {
-                    ::close(page->second);
+                    if (page->second >= 0)
+                        ::close(page->second);
                     pages.erase(page);
                 }
             }
@@ -413,16 +418,26 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
                 return 0;
             }
             if (received == 3) {
-                // A spare that ended while it waited is replaced. Where no process can be had, the
-                // caller finds its socket closed without a word.
-                for (int attempt = 0; attempt < 2; ++attempt) {
-                    forkSpare();
-                    const pid_t pid = spare.pid();
-                    const int socket = spare.hand(fds, 3);
-                    if (socket >= 0) {
-                        pages.emplace_back(pid, socket);
-                        break;
+                const pid_t pid = spare.pid();
+                const int socket = spare.hand(fds, 3);
+                if (socket >= 0) {
+                    pages.emplace_back(pid, socket);
+                } else {
+                    // No spare waits (pages asked for at once, or one after the other on a busy
+                    // CPU), or it ended: the page has a process forked for it there and then,
+                    // which takes the request as it is. Where no process can be had, the caller
+                    // finds its socket closed without a word.
+                    const std::vector<int> closed = programOnly();
+                    const pid_t page = fork();
+                    if (page == 0) {
+                        sigprocmask(SIG_SETMASK, &before, nullptr);
+                        for (const int fd : closed)
+                            ::close(fd);
+                        prctl(PR_SET_NAME, pageName);
+                        _exit(servePageIn(server, fds[0], fds[1], fds[2], servePage));
                     }
+                    if (page > 0)
+                        pages.emplace_back(page, -1);
                 }
             }
             for (int i = 0; i < received; ++i)
