@@ -10,7 +10,7 @@ namespace veldrin::pageparse {
 // magic and the format's version, and one that does not is refused whole. The parser is
 // trusted with nothing: what it answers is read as input from outside.
 inline constexpr std::uint64_t magic = 0x31'45'47'41'50'44'4C'56; // "VLDPAGE1"
-inline constexpr std::uint32_t formatVersion = 1;
+inline constexpr std::uint32_t formatVersion = 2;
 
 enum class Wanted : std::uint32_t
 {

@@ -1,6 +1,7 @@
 #include "htmlparse/pageparseserver.h"
 
 #include "htmlparse/childwork.h"
+#include "htmlparse/confinement.h"
 #include "htmlparse/parsedhtml.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <sched.h>
@@ -158,7 +160,11 @@ std::optional<ParsedPage> parsePage(std::string_view utf8, Wanted wanted, html::
     return page;
 }
 
-int servePageParse(int request, int answer)
+namespace {
+
+// The parser's work for one request; `confined`, the process gives up all it does not need for
+// it (confinement.h) once it has its request in hand and before it reads the page.
+int serveRequest(int request, int answer, bool confined)
 {
     const MappedFile file(request);
     const std::string_view bytes = file.bytes();
@@ -172,6 +178,8 @@ int servePageParse(int request, int answer)
         || head.pageBytes != page.size())
         return 2;
     if (head.deadline != noDeadline && !endsAt(head.deadline))
+        return 1;
+    if (confined && !confineToPage(answer, head.pageBytes))
         return 1;
     const Wanted wanted = Wanted(head.wanted);
     HeapText text;
@@ -193,26 +201,40 @@ int servePageParse(int request, int answer)
     return sent ? 0 : 1;
 }
 
+} // namespace
+
+int servePageParse(int request, int answer)
+{
+    return serveRequest(request, answer, false);
+}
+
+int serveConfinedPageParse(int request, int answer)
+{
+    return serveRequest(request, answer, true);
+}
+
 namespace {
+
+// The first thing a page's process does: it ends the moment its caller's end of `lifeline`
+// closes, and with it the caller's every descriptor of the pipe. That is when the parse that
+// asked for the page ends, whichever way it ends, and when the program ends, however it ends:
+// the kernel closes a killed program's descriptors too, and the pipe then signals the page's
+// process, which has it sent SIGKILL. Its parser's program is not in this: it may end, or be
+// replaced, while the page goes on.
+int servePageIn(int request, int answer, int lifeline, int (*servePage)(int, int))
+{
+    if (fcntl(lifeline, F_SETOWN, getpid()) != 0 || fcntl(lifeline, F_SETSIG, SIGKILL) != 0
+        || fcntl(lifeline, F_SETFL, O_ASYNC) != 0)
+        return 1;
+    pollfd closed { lifeline, 0, 0 };
+    if (poll(&closed, 1, 0) != 0) // closed before it was watched, or unwatchable
+        return 1;
+    return servePage(request, answer);
+}
 
 void reapEnded()
 {
     while (waitpid(-1, nullptr, WNOHANG) > 0) { }
-}
-
-// The first thing a page's process does: it dies with the program, and tells its caller which
-// process it is, so the caller can end it and see it end.
-int servePageIn(pid_t server, int request, int hello, int answer, int (*servePage)(int, int))
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != server)
-        return 1;
-    const int self = int(syscall(SYS_pidfd_open, getpid(), 0));
-    if (self < 0 || !sendDescriptors(hello, &self, 1))
-        return 1;
-    ::close(self);
-    ::close(hello);
-    return servePage(request, answer);
 }
 
 // A small page of the usual kind, parsed by a spare before its page comes: the code and data a
@@ -261,6 +283,9 @@ public:
 
     bool ready() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
+    // Opened as it was forked, before it could be reaped: it is the spare's for sure. The caller
+    // takes it over (and closes it); -1 where none could be had, or none waits.
+    int pidfd() { return std::exchange(m_pidfd, -1); }
 
     // Forks one where none waits. `programOnly` are the program's descriptors, which the child
     // closes; `mask`, the signals it blocks.
@@ -291,19 +316,22 @@ public:
             return;
         }
         m_pid = pid;
+        m_pidfd = int(syscall(SYS_pidfd_open, pid, 0));
         m_socket = ends[0];
     }
 
     // Hands the waiting spare the request's descriptors: the program's end of its socket, which
-    // the program keeps until the page's process has ended, or -1 where it is gone. Either way the
-    // spare is the program's no longer. (A Unix socket closed while descriptors it sent are on
-    // their way has the kernel look for cycles of sockets, in a worker of its own: the end is
+    // the program keeps until the page's process has ended, or -1 where it is gone. Either way
+    // the spare is the program's no longer. (A Unix socket closed while descriptors it sent are
+    // on their way has the kernel look for cycles of sockets, in a worker of its own: the end is
     // closed once they have long arrived.)
     int hand(const int* fds, int count)
     {
         const bool handed = ready() && sendDescriptors(m_socket, fds, count);
         const int socket = std::exchange(m_socket, -1);
-        m_pid = -1;
+        if (!handed && m_pid > 0)
+            kill(m_pid, SIGKILL); // a spare that cannot take its page takes none
+        drop();
         if (handed)
             return socket;
         if (socket >= 0)
@@ -319,8 +347,9 @@ public:
     }
 
 private:
-    // In the spare: it ends with the program while it waits (its socket closes with the
-    // program, and it is killed with it), and it waits for nothing else.
+    // In the spare: while it waits it ends with the program (its socket closes with the
+    // program, and it is killed with it); once it has its page, its page's lifeline alone ends
+    // it (servePageIn), whatever becomes of the program.
     static int waitForPage(pid_t server, int socket, int (*servePage)(int, int))
     {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -335,19 +364,24 @@ private:
         if (receiveDescriptors(socket, fds, 3) != 3)
             return 0;
         ::close(socket); // nothing more comes, and the page has no word for the program
+        prctl(PR_SET_PDEATHSIG, 0);
         prctl(PR_SET_NAME, pageName);
-        return servePageIn(server, fds[0], fds[1], fds[2], servePage);
+        return servePageIn(fds[0], fds[1], fds[2], servePage);
     }
 
     void drop()
     {
         if (m_socket >= 0)
             ::close(m_socket); // a spare still waiting ends by itself
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
         m_socket = -1;
+        m_pidfd = -1;
         m_pid = -1;
     }
 
     pid_t m_pid = -1;
+    int m_pidfd = -1;
     int m_socket = -1; // the program's end of the spare's socket
 };
 
@@ -411,34 +445,49 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
             }
         }
         if (ready[0].revents != 0) {
-            int fds[3];
-            const int received = receiveDescriptors(control, fds, 3);
+            int fds[4];
+            const int received = receiveDescriptors(control, fds, 4);
             if (received < 0) { // the caller is gone, or done with this program
                 reapEnded();
                 return 0;
             }
-            if (received == 3) {
-                const pid_t pid = spare.pid();
-                const int socket = spare.hand(fds, 3);
+            if (received == 4) {
+                // What the page's process is handed: the request, the answer's pipe, its lifeline.
+                const int handed[3] { fds[0], fds[2], fds[3] };
+                pid_t page = spare.pid();
+                int pidfd = spare.pidfd();
+                const int socket = spare.hand(handed, 3);
                 if (socket >= 0) {
-                    pages.emplace_back(pid, socket);
+                    pages.emplace_back(page, socket);
                 } else {
                     // No spare waits (pages asked for at once, or one after the other on a busy
                     // CPU), or it ended: the page has a process forked for it there and then,
-                    // which takes the request as it is. Where no process can be had, the caller
-                    // finds its socket closed without a word.
+                    // which takes the request as it is.
+                    if (pidfd >= 0)
+                        ::close(pidfd);
                     const std::vector<int> closed = programOnly();
-                    const pid_t page = fork();
+                    page = fork();
                     if (page == 0) {
                         sigprocmask(SIG_SETMASK, &before, nullptr);
                         for (const int fd : closed)
                             ::close(fd);
+                        ::close(fds[1]);
                         prctl(PR_SET_NAME, pageName);
-                        _exit(servePageIn(server, fds[0], fds[1], fds[2], servePage));
+                        _exit(servePageIn(fds[0], fds[2], fds[3], servePage));
                     }
+                    pidfd = page > 0 ? int(syscall(SYS_pidfd_open, page, 0)) : -1;
                     if (page > 0)
                         pages.emplace_back(page, -1);
                 }
+                // The caller hears which process is its page's from this program, never from
+                // the page, and takes only a child of this program: the page cannot name another
+                // process for it to end. A page that cannot be named to its caller, or whose
+                // caller is gone, is ended here. Where no process can be had, the caller finds
+                // its socket closed without a word.
+                if (page > 0 && (pidfd < 0 || !sendDescriptors(fds[1], &pidfd, 1)))
+                    kill(page, SIGKILL);
+                if (pidfd >= 0)
+                    ::close(pidfd);
             }
             for (int i = 0; i < received; ++i)
                 ::close(fds[i]);

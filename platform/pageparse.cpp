@@ -4,17 +4,23 @@
 #include "htmlparse/pageparseformat.h"
 #include "platform/pageparseanswer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <set>
+#include <string_view>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -175,23 +181,24 @@ public:
     struct Asked
     {
         std::uint64_t server; // which of the programs started was asked
+        pid_t pid; // its process
         std::chrono::steady_clock::time_point at;
     };
 
-    // Hands `program` a request: its file, the caller's socket for the page's process to say
-    // which process it is, the answer's pipe. No value where no parser could be started, or
-    // none takes the request.
-    std::optional<Asked> ask(const std::string& program, int request, int hello, int answer)
+    // Hands `program` a request: its file, the caller's socket on which the program names the
+    // page's process, the answer's pipe, and the page's end of its lifeline. No value where no
+    // parser could be started, or none takes the request.
+    std::optional<Asked> ask(const std::string& program, int request, int hello, int answer, int lifeline)
     {
         const std::lock_guard lock(m_mutex);
-        const int fds[3] { request, hello, answer };
+        const int fds[4] { request, hello, answer, lifeline };
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (m_pidfd >= 0 && (m_program != program || hasEnded(m_pidfd)))
                 endLocked();
             if (m_pidfd < 0 && !startLocked(program))
                 return std::nullopt;
-            if (sendDescriptors(m_control, fds, 3))
-                return Asked { m_started, std::chrono::steady_clock::now() };
+            if (sendDescriptors(m_control, fds, 4))
+                return Asked { m_started, m_pid, std::chrono::steady_clock::now() };
             if (errno != EAGAIN) // not only slow: its end of the socket is closed
                 reportEndedAtOnceLocked();
             endLocked(); // it takes no more requests: another is started
@@ -209,8 +216,9 @@ public:
             startLocked(program);
     }
 
-    // No page's process answered the request by the stop: the program is ended where it has
-    // not taken it for long, and the next page starts another.
+    // No page's process was named for the request by the stop: the program is ended where it
+    // has not taken it for long, and the next page starts another. The pages it forked go on:
+    // each ends with its own parse.
     void noWordOn(const Asked& asked)
     {
         const std::lock_guard lock(m_mutex);
@@ -218,18 +226,24 @@ public:
             endLocked();
     }
 
-    // A page's process of the program asked has announced itself: the program takes requests.
+    // The program asked has named a page's process: it takes requests.
     void tookAPage(const Asked& asked) { m_lastTaking = asked.server; }
 
-    // No page's process announced itself for the request, before its stop: where the program
-    // asked has ended, without taking a page, it is reported and ended here.
-    void noPageProcessFor(const Asked& asked)
+    // The program closed the request's socket without naming a page's process for it: it has
+    // ended, or is ending (its socket for requests may close a moment after), or could not
+    // fork. Another is started for the next page; one that ended before it named any page ends
+    // so wherever it is started, and the user learns how it ended.
+    void namedNone(const Asked& asked)
     {
         int pidfd = -1;
         {
             const std::lock_guard lock(m_mutex);
-            if (asked.server != m_started || m_pidfd < 0 || m_lastTaking == m_started)
+            if (asked.server != m_started || m_pidfd < 0)
                 return;
+            if (m_lastTaking == m_started) {
+                endLocked();
+                return;
+            }
             pidfd = fcntl(m_pidfd, F_DUPFD_CLOEXEC, 0);
         }
         // A program alive is not waited for with the others' requests held up.
@@ -237,8 +251,9 @@ public:
         if (pidfd >= 0)
             ::close(pidfd);
         const std::lock_guard lock(m_mutex);
-        if (ended && asked.server == m_started && m_pidfd >= 0) {
-            reportEndedAtOnceLocked();
+        if (asked.server == m_started && m_pidfd >= 0) {
+            if (ended)
+                reportEndedAtOnceLocked();
             endLocked();
         }
     }
@@ -300,16 +315,16 @@ private:
         return true;
     }
 
-    // A program that ended before any page's process of it announced itself ends so wherever it
-    // is started: the user learns how it ended. Its socket closes a moment before its end shows.
+    // A program that ended before it named any page's process ends so wherever it is started:
+    // the user learns how it ended. Its socket closes a moment before its end shows.
     void reportEndedAtOnceLocked()
     {
         if (m_lastTaking != m_started && hasEnded(m_pidfd, requestTakenWithin))
             sayOnce("the page parser " + m_program + " ended at once, before it took a page: " + endOf(m_pid));
     }
 
-    // Closing its socket ends the program by itself, and the pages' processes with it, once it
-    // has reaped those that ended (so their use of the machine is counted where it is reaped).
+    // Closing its socket ends the program by itself, once it has reaped the pages' processes
+    // that ended (so their use of the machine is counted where it is reaped).
     // Given `grace` to do so, else killed at once: one that takes no requests would only hold
     // its caller up.
     void endLocked(std::chrono::milliseconds grace = {})
@@ -331,6 +346,90 @@ private:
     std::uint64_t m_started = 0; // how many programs were started
     std::atomic<std::uint64_t> m_lastTaking { 0 }; // the last program a page's process announced itself from
 };
+
+// The number after `key` at the start of a line of the small file `path`; -1 where there is
+// none.
+long numberAfter(const char* path, std::string_view key)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[2048];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return -1;
+    const std::string_view lines(text, size_t(got));
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        const std::string_view line = lines.substr(at, end - at);
+        if (line.starts_with(key)) {
+            text[at + line.size()] = '\0';
+            char* after = nullptr;
+            const long number = std::strtol(text + at + key.size(), &after, 10);
+            return after != text + at + key.size() ? number : -1;
+        }
+        at = end + 1;
+    }
+    return -1;
+}
+
+// Whether `pidfd` is a pidfd of a child of `parent`, or of a process reaped already, which
+// nothing can reach through it. Any other descriptor is no pidfd, and nothing takes a signal
+// through it. A process's number names it only until it is reaped: the number is read, its
+// parent looked up, and then the process is seen to be there still.
+bool namesAChildOf(int pidfd, pid_t parent)
+{
+    // 0 while the process is there (running or ended), ESRCH once it is reaped, EBADF for a
+    // descriptor that is no pidfd.
+    const auto signalled = [pidfd] {
+        return syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 ? 0 : errno;
+    };
+    if (const int error = signalled(); error != 0)
+        return error == ESRCH;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
+    const long pid = numberAfter(path, "Pid:");
+    std::snprintf(path, sizeof path, "/proc/%ld/status", pid);
+    const bool child = pid > 0 && numberAfter(path, "PPid:") == parent;
+    const int after = signalled();
+    return after == ESRCH || (after == 0 && child);
+}
+
+// The page's process, as the parser's program `asked` names it on `hello`: a pidfd of a child
+// of that program, or -1 where none is named or the stop is reached. A stop that comes before
+// the name leaves no page's process behind: the program is given the time any program has to
+// take a request, and a page it names by then is ended at once. One that has not named it by
+// then is ended itself (whatever it sent before its end is still read): a page it forked
+// without naming it ends as this parse does, with its lifeline.
+int namedPage(int hello, const ParserServer::Asked& asked, const ParseStop& stop)
+{
+    bool stopped = false;
+    if (!awaitReadable(hello, stop)) {
+        stopped = true;
+        if (!awaitReadable(hello, ParseStop { nullptr, asked.at + requestTakenWithin })) {
+            ParserServer::instance().noWordOn(asked);
+            pollfd said { hello, POLLIN, 0 };
+            if (poll(&said, 1, 0) != 1)
+                return -1;
+        }
+    }
+    int pidfd = -1;
+    if (receiveDescriptors(hello, &pidfd, 1) != 1) {
+        ParserServer::instance().namedNone(asked);
+        return -1;
+    }
+    if (!namesAChildOf(pidfd, asked.pid)) { // nothing is done to a process not its own
+        ::close(pidfd);
+        return -1;
+    }
+    ParserServer::instance().tookAPage(asked);
+    if (stopped) {
+        endProcess(pidfd, -1);
+        return -1;
+    }
+    return pidfd;
+}
 
 } // namespace
 
@@ -370,24 +469,27 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     OwnedFd answerThere(answer[1]);
     if (qsizetype(answerPipeGrownFrom) < utf8.size())
         fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
+    // The page's process lives while this end is open, and no longer (servePageParses).
+    int lifeline[2];
+    if (pipe2(lifeline, O_CLOEXEC) != 0) {
+        reportUnhandedPage("pipe2", errno);
+        return std::nullopt;
+    }
+    const OwnedFd lifelineHere(lifeline[1]);
+    OwnedFd lifelineThere(lifeline[0]);
 
     ParserServer& server = ParserServer::instance();
     const std::optional<ParserServer::Asked> asked
-        = server.ask(pageParserProgram(), request.get(), helloThere.get(), answerThere.get());
+        = server.ask(pageParserProgram(), request.get(), helloThere.get(), answerThere.get(), lifelineThere.get());
     if (!asked)
         return std::nullopt;
-    // Only the page's process holds the other ends now: where it ends, they close.
+    // Only the parser's program and the page's process hold the other ends now.
     helloThere.reset();
     answerThere.reset();
-    int pidfd = -1;
-    if (!awaitReadable(helloHere.get(), stop) || receiveDescriptors(helloHere.get(), &pidfd, 1) != 1) {
-        if (stop.reached())
-            server.noWordOn(*asked);
-        else
-            server.noPageProcessFor(*asked);
+    lifelineThere.reset();
+    const int pidfd = namedPage(helloHere.get(), *asked, stop);
+    if (pidfd < 0)
         return std::nullopt;
-    }
-    server.tookAPage(*asked);
     ChildWork child(pidfd, answerHere.release());
     ChildAnswer source(child, stop);
     std::optional<ParseResult> result = readAnswer(source, wanted);

@@ -23,8 +23,9 @@ std::string pageParserProgram();
 void setPageParserProgram(const std::string& program);
 
 // The page parser's program while it runs, -1 while none does: it lives as long as the program
-// (or until another parser is named) and is no page's; the processes of the pages it parses
-// are its children. For the tests that look for processes left behind.
+// (or until another parser is named, or it stops taking requests) and is no page's; the
+// processes of the pages it parses are its children, which do not end with it. For the tests
+// that look for processes left behind.
 pid_t pageParserProcess();
 
 // Starts the page parser's program now, where none runs, so that the first page need not wait

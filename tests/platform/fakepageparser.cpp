@@ -26,20 +26,34 @@
 //                          50 ms before the request's deadline
 //   claims the bound       a head that claims a text as large as the bound, a little of it, then
 //                          it never ends
+//   answer late       a whole answer after a second
+// and, confined as the real parser's page's process confines itself, tries what it may not:
+//   open a file       opens a file of the system's; answers where it could
+//   connect a socket  makes a socket and connects it to the loopback; answers where it could
+//   exec              starts another program in its place
+//   allocate          maps more memory than its page's process may hold; answers where it could
+// ("... unconfined": the same without the confinement, to show the call itself works).
 #include "htmlparse/childwork.h"
+#include "htmlparse/confinement.h"
 #include "htmlparse/pageparseformat.h"
 #include "htmlparse/pageparseserver.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace veldrin;
@@ -129,6 +143,39 @@ void sleepUntil(std::int64_t steadyNanoseconds)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) { }
 }
 
+// Whether the forbidden `call` went through.
+bool tried(std::string_view call, std::uint64_t pageBytes)
+{
+    if (call == "open a file")
+        return open("/etc/passwd", O_RDONLY | O_CLOEXEC) >= 0;
+    if (call == "connect a socket") {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in loopback {};
+        loopback.sin_family = AF_INET;
+        loopback.sin_port = htons(9);
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return fd >= 0
+            && (connect(fd, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) == 0
+                || errno == ECONNREFUSED);
+    }
+    if (call == "exec") {
+        char* const line[] = { const_cast<char*>("true"), nullptr };
+        execve("/bin/true", line, environ);
+        return false;
+    }
+    if (call == "allocate") {
+        const std::uint64_t most = pageparse::pageMemoryLimit(pageBytes);
+        constexpr std::uint64_t step = 64 << 20;
+        for (std::uint64_t mapped = 0; mapped <= most; mapped += step) {
+            if (mmap(nullptr, step, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                == MAP_FAILED)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 int misbehave(int requestFile, int answer)
 {
     const std::string_view input = requestIn(requestFile);
@@ -203,6 +250,17 @@ int misbehave(int requestFile, int answer)
         out.write(fakeText.data(), fakeText.size() * sizeof(char16_t));
         out.flush();
         hang();
+    } else if (fault == "answer late") {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        writeAnswer(out, head);
+    } else if (fault.ends_with(" unconfined") || fault == "open a file" || fault == "connect a socket"
+               || fault == "exec" || fault == "allocate") {
+        const bool confined = !fault.ends_with(" unconfined");
+        if (confined && !pageparse::confineToPage(answer, request.pageBytes))
+            return 1;
+        if (!tried(fault.substr(0, fault.find(" unconfined")), request.pageBytes))
+            return 1;
+        writeAnswer(out, head);
     } else if (fault != "exit early") {
         return 3;
     }

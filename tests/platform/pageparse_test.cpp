@@ -1,3 +1,4 @@
+#include "htmlparse/confinement.h"
 #include "htmlparse/pageparseserver.h"
 #include "platform/innertext.h"
 #include "platform/pageloader.h"
@@ -19,6 +20,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -81,6 +84,107 @@ long addressSpaceGrownKiB(const std::function<void()>& work)
     done = true;
     watcher.join();
     return most - before;
+}
+
+// The processes `pid` forked that are still running.
+std::vector<pid_t> runningChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> running;
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; list >> child;) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t state = line.rfind(')') + 2;
+        if (state < line.size() && line[state] != 'Z' && line[state] != 'X')
+            running.push_back(child);
+    }
+    return running;
+}
+
+// Whether `pid` is a spare a parser's program keeps ready for the page to come: it has no page.
+bool isSpare(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "veldrin-spare";
+}
+
+// The pages' processes the parser's program `server` forked that are still running.
+std::vector<pid_t> runningPagesOf(pid_t server)
+{
+    std::vector<pid_t> pages = runningChildrenOf(server);
+    std::erase_if(pages, isSpare);
+    return pages;
+}
+
+// The spares the parser's program `server` keeps ready.
+std::vector<pid_t> sparesOf(pid_t server)
+{
+    std::vector<pid_t> spares = runningChildrenOf(server);
+    std::erase_if(spares, [](pid_t child) { return !isSpare(child); });
+    return spares;
+}
+
+// Reaps the spares that came to this process (as orphans, to a subreaper) and have ended: how
+// many are still running.
+int reapEndedSpares()
+{
+    int running = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;) {
+            if (!isSpare(child))
+                continue;
+            if (waitpid(child, nullptr, WNOHANG) == 0)
+                ++running;
+        }
+    }
+    return running;
+}
+
+// How many descriptors `pid` holds; -1 once it is gone.
+int descriptorsOf(pid_t pid)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd", error);
+    return error ? -1 : int(std::distance(entries, std::filesystem::directory_iterator()));
+}
+
+// Whether the parser's program `pid` holds a request's file: from the moment it takes the
+// request until it has named the page's process to its caller.
+bool holdsARequest(pid_t pid)
+{
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string().find("memfd:") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The lines of /proc/<pid>/`file` that start with `key`.
+std::string linesOf(pid_t pid, const char* file, const std::string& key)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key))
+            found += line + "\n";
+    }
+    return found;
+}
+
+// Whether the process behind `pidfd` ends within `wait`.
+bool endsWithin(int pidfd, std::chrono::milliseconds wait)
+{
+    pollfd ended { pidfd, POLLIN, 0 };
+    return poll(&ended, 1, int(wait.count())) == 1;
+}
+
+int pidfdOf(pid_t pid)
+{
+    return int(syscall(SYS_pidfd_open, pid, 0));
 }
 
 // The program's own rule, beside the running program and nowhere else. A test runs from a
@@ -465,7 +569,8 @@ TEST_F(FakePageParser, AClaimCostsNothingUntilItsBytesArrive)
 
 // The parser's program itself may end, or stop taking requests: the page it was asked for
 // fails by its stop, and the program is started anew, at once for one that ended, and for one
-// that stopped once a request it did not take has shown it.
+// that stopped once a request it did not take has shown it: that page's own, where the
+// program stopped before it named the page's process, else the next.
 TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
 {
     const QByteArray answer("answer");
@@ -473,37 +578,24 @@ TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
     const struct
     {
         const char* fault;
-        bool nextAnswered;
+        bool nextMayFail;
     } cases[] = {
-        { "server dies", true },
-        { "server stops", false },
+        { "server dies", false },
+        { "server stops", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         ASSERT_EQ(innerTextOfUtf8Html(answer, stop()), answered);
         const pid_t first = pageParserProcess();
         EXPECT_FALSE(innerTextOfUtf8Html(QByteArray(c.fault), stop()));
-        EXPECT_EQ(innerTextOfUtf8Html(answer, stop()).has_value(), c.nextAnswered);
+        if (!innerTextOfUtf8Html(answer, stop())) {
+            EXPECT_TRUE(c.nextMayFail);
+        }
         EXPECT_EQ(innerTextOfUtf8Html(answer, stop()), answered);
         EXPECT_NE(pageParserProcess(), first);
         EXPECT_EQ(htmlParsesRunning(), 0);
         EXPECT_FALSE(test::hasChildProcesses());
     }
-}
-
-// The processes the parser's program keeps ready, each for the page to come, which has not come
-// to it yet.
-std::vector<pid_t> sparesOf(pid_t server)
-{
-    std::vector<pid_t> spares;
-    std::ifstream list("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children");
-    for (pid_t child; list >> child;) {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "veldrin-spare")
-            spares.push_back(child);
-    }
-    return spares;
 }
 
 // Each page is parsed in a process of its own, never in one that served another page before
@@ -554,6 +646,222 @@ TEST_F(FakePageParser, APagesProcessHoldsNothingOfAnotherPage)
     for (std::thread& other : others)
         other.join();
     EXPECT_EQ(htmlParsesRunning(), 0);
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
+// One page's trouble stays with that page: a parser's program that stops taking requests is
+// ended at the stop of the page it did not take, and a page it forked before goes on to give
+// its text.
+TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
+{
+    const std::optional<QString> answered(QStringLiteral("answered by the fake parser"));
+    ASSERT_EQ(innerTextOfUtf8Html(QByteArray("answer"), stop()), answered);
+    const pid_t held = pageParserProcess();
+    std::optional<QString> longText;
+    std::thread longParse([&] {
+        longText
+            = innerTextOfUtf8Html(QByteArray("answer late"),
+                                  ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::seconds(20) });
+    });
+    std::vector<pid_t> pages;
+    // Named to its caller once the program holds nothing of the request any more.
+    ASSERT_TRUE(test::waitUntil([&] {
+        pages = runningPagesOf(held);
+        return pages.size() == 1 && !holdsARequest(held);
+    }));
+    const int longPage = pidfdOf(pages[0]);
+    ASSERT_GE(longPage, 0);
+    kill(held, SIGSTOP);
+    EXPECT_FALSE(
+        innerTextOfUtf8Html(QByteArray("answer"),
+                            ParseStop { nullptr, std::chrono::steady_clock::now() + std::chrono::milliseconds(300) }));
+    EXPECT_NE(pageParserProcess(), held);
+    longParse.join();
+    EXPECT_EQ(longText, answered);
+    EXPECT_TRUE(endsWithin(longPage, std::chrono::milliseconds(0)));
+    close(longPage);
+    EXPECT_EQ(htmlParsesRunning(), 0);
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
+// A stop reached while the program has not yet named the page's process, or right after it
+// did, leaves no page's process running: not when the parse returns, nor once the program has
+// gone on.
+TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
+{
+    for (const auto continued : { std::chrono::milliseconds(40), std::chrono::milliseconds(60) }) {
+        SCOPED_TRACE(continued.count());
+        ASSERT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
+        const pid_t server = pageParserProcess();
+        kill(server, SIGSTOP);
+        const auto asked = std::chrono::steady_clock::now();
+        std::thread goOn([&] {
+            std::this_thread::sleep_until(asked + continued);
+            kill(server, SIGCONT);
+        });
+        EXPECT_FALSE(
+            innerTextOfUtf8Html(QByteArray("silent"), ParseStop { nullptr, asked + std::chrono::milliseconds(50) }));
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+        goOn.join();
+        // The program takes its requests in turn: once the next is answered, it has done with
+        // the one given up.
+        EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_TRUE(runningPagesOf(server).empty());
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+}
+
+// Processes a test made, or that came to it, ended and reaped however the test ends.
+class Leftovers
+{
+public:
+    ~Leftovers()
+    {
+        for (const auto& [pid, pidfd] : m_processes) {
+            syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+            endsWithin(pidfd, std::chrono::seconds(5));
+            waitpid(pid, nullptr, WNOHANG); // where it came to this process
+            close(pidfd);
+        }
+    }
+    void add(pid_t pid) { m_processes.emplace_back(pid, pidfdOf(pid)); }
+
+private:
+    std::vector<std::pair<pid_t, int>> m_processes;
+};
+
+// The program killed while pages are in parse, with its parser's program running or held:
+// no page's process is left.
+TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
+{
+    // The orphans of the program forked here come to this process, where they can be seen,
+    // and to no other test's.
+    struct Reaper
+    {
+        Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Reaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } const reaper;
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "held" : "running");
+        Leftovers leftovers;
+        int started[2];
+        ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+        const pid_t program = fork();
+        if (program == 0) {
+            const bool parsed = innerTextOfUtf8Html(QByteArray("answer"), ParseStop {}).has_value();
+            if (!parsed || write(started[1], "s", 1) != 1)
+                _exit(1);
+            innerTextOfUtf8Html(QByteArray("silent"), ParseStop {}); // never ends
+            _exit(1);
+        }
+        ASSERT_GT(program, 0);
+        leftovers.add(program);
+        close(started[1]);
+        char byte;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        close(started[0]);
+        std::vector<pid_t> parsers = runningChildrenOf(program);
+        ASSERT_EQ(parsers.size(), 1u);
+        const pid_t server = parsers[0];
+        leftovers.add(server);
+        const int serverFd = pidfdOf(server);
+        std::vector<pid_t> pages;
+        ASSERT_TRUE(test::waitUntil([&] {
+            pages = runningPagesOf(server);
+            return pages.size() == 1 && !holdsARequest(server);
+        }));
+        leftovers.add(pages[0]);
+        const int page = pidfdOf(pages[0]);
+        if (held)
+            kill(server, SIGSTOP);
+        kill(program, SIGKILL);
+        EXPECT_TRUE(endsWithin(page, std::chrono::seconds(5)));
+        if (held)
+            kill(server, SIGCONT);
+        EXPECT_TRUE(endsWithin(serverFd, std::chrono::seconds(5))) << "the parser's program, its caller gone";
+        // The spare it kept ready for the next page ends with it; orphaned, it came here.
+        EXPECT_TRUE(test::waitUntil([] { return reapEndedSpares() == 0; }, std::chrono::seconds(5)))
+            << "a spare outlived its program";
+        close(page);
+        close(serverFd);
+    }
+}
+
+// A page's process, confined before it reads its page, is refused what a parse does not need.
+// The same calls made unconfined go through: it is the confinement that refuses them.
+TEST_F(FakePageParser, AConfinedPageProcessCannotOpenConnectOrExec)
+{
+    const struct
+    {
+        const char* call;
+        bool goesThrough;
+    } cases[] = {
+        { "open a file", false },           { "connect a socket", false },           { "exec", false },
+        { "open a file unconfined", true }, { "connect a socket unconfined", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(innerTextOfUtf8Html(QByteArray(c.call), stop()).has_value(), c.goesThrough);
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+}
+
+// A page whose parse would take more memory than its process may hold is a failed parse, and
+// the next page is parsed.
+TEST_F(FakePageParser, APageThatAllocatesPastItsLimitFailsAndTheNextIsParsed)
+{
+    if (!pageparse::pageMemoryIsLimited())
+        GTEST_SKIP() << "a sanitizer build runs its pages without a memory limit";
+    EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("allocate unconfined"), stop()));
+    EXPECT_FALSE(innerTextOfUtf8Html(QByteArray("allocate"), stop()));
+    EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
+// The caller ends only a process its parser's program forked: a program that names the caller
+// itself, the program, or a descriptor that is no process gets a failed parse, and nothing is
+// ended, nor any descriptor of it kept.
+TEST_F(FakePageParser, OnlyAChildOfTheParsersProgramIsTakenAsThePagesProcess)
+{
+    setPageParserProgram(MISNAMING_PAGEPARSER);
+    ASSERT_FALSE(innerTextOfUtf8Html(QByteArray("a pipe"), stop()));
+    const pid_t server = pageParserProcess();
+    const int descriptors = descriptorsOf(getpid());
+    for (const char* named : { "the caller", "itself", "a pipe" }) {
+        SCOPED_TRACE(named);
+        EXPECT_FALSE(innerTextOfUtf8Html(QByteArray(named), stop()));
+        EXPECT_EQ(pageParserProcess(), server);
+        EXPECT_EQ(runningChildrenOf(getpid()), std::vector<pid_t> { server }) << "the program ended";
+        EXPECT_EQ(descriptorsOf(getpid()), descriptors);
+        EXPECT_EQ(htmlParsesRunning(), 0);
+    }
+}
+
+// The real parser's page's process, in the middle of a long parse: confined, for good.
+TEST(PageParserProcess, IsConfinedWhileItReadsThePage)
+{
+    std::atomic<bool> cancel { false };
+    std::thread parse([&] {
+        innerTextOfUtf8Html(deepPage(),
+                            ParseStop { &cancel, std::chrono::steady_clock::now() + std::chrono::seconds(60) });
+    });
+    pid_t page = -1;
+    EXPECT_TRUE(test::waitUntil([&] {
+        const pid_t server = pageParserProcess();
+        const std::vector<pid_t> pages = server > 0 ? runningPagesOf(server) : std::vector<pid_t>();
+        page = pages.empty() ? -1 : pages[0];
+        return page > 0 && linesOf(page, "status", "Seccomp:") == "Seccomp:\t2\n";
+    }));
+    EXPECT_EQ(linesOf(page, "status", "NoNewPrivs:"), "NoNewPrivs:\t1\n");
+    const std::string limit = linesOf(page, "limits", "Max address space");
+    if (pageparse::pageMemoryIsLimited()) {
+        EXPECT_EQ(limit.find("unlimited"), std::string::npos) << limit;
+    }
+    cancel = true;
+    parse.join();
     EXPECT_FALSE(test::hasChildProcesses());
 }
 
