@@ -20,7 +20,8 @@ namespace veldrin::html {
 class ParseArena
 {
 public:
-    // See prepareForOneParse: the first block, its first step filled.
+    // See prepareForOneParse: the first block, filled whole (a small page's parse needs no
+    // more), before the page comes.
     static void prepare()
     {
         leftToTheEnd = true;
@@ -30,8 +31,8 @@ public:
         if (block == MAP_FAILED)
             return;
         readyBlock = static_cast<char*>(block);
-        fill(readyBlock, fillStepBytes);
-        readyFilled = fillStepBytes;
+        fill(readyBlock, firstBlockBytes);
+        readyFilled = firstBlockBytes;
         giveBackReady = true;
     }
 

@@ -31,7 +31,7 @@ private:
 };
 
 // For a process that parses one page and then ends, called before the page comes: the first
-// block of a parse's memory is mapped and its start filled now, so that the parse finds it
+// block of a parse's memory is mapped and filled now, so that the parse finds it
 // ready, and the memory of parses is left to the process's end, which gives it back at once with
 // the rest, instead of block by block. One parse made before the page, to warm the process up,
 // gives the block back for the page's.
