@@ -86,14 +86,26 @@ long addressSpaceGrownKiB(const std::function<void()>& work)
     return most - before;
 }
 
+// The start of the file `name` of the process `pid` in /proc; empty where the process is gone
+// (it may go while it is read).
+std::string procFileOf(pid_t pid, const char* name)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    return got > 0 ? std::string(text, size_t(got)) : std::string();
+}
+
 // The processes `pid` forked that are still running.
 std::vector<pid_t> runningChildrenOf(pid_t pid)
 {
     std::vector<pid_t> running;
     std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     for (pid_t child; list >> child;) {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string line = procFileOf(child, "stat");
         const size_t state = line.rfind(')') + 2;
         if (state < line.size() && line[state] != 'Z' && line[state] != 'X')
             running.push_back(child);
@@ -104,9 +116,7 @@ std::vector<pid_t> runningChildrenOf(pid_t pid)
 // Whether `pid` is a spare a parser's program keeps ready for the page to come: it has no page.
 bool isSpare(pid_t pid)
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    return std::getline(comm, name) && name == "veldrin-spare";
+    return procFileOf(pid, "comm") == "veldrin-spare\n";
 }
 
 // The pages' processes the parser's program `server` forked that are still running.
@@ -656,6 +666,7 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
 {
     const std::optional<QString> answered(QStringLiteral("answered by the fake parser"));
     ASSERT_EQ(innerTextOfUtf8Html(QByteArray("answer"), stop()), answered);
+    ASSERT_EQ(htmlParsesRunning(), 0); // that page's process is gone: the only page is the next
     const pid_t held = pageParserProcess();
     std::optional<QString> longText;
     std::thread longParse([&] {
@@ -678,9 +689,10 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     EXPECT_NE(pageParserProcess(), held);
     longParse.join();
     EXPECT_EQ(longText, answered);
+    // Its parse has it ended, without waiting for the end, and counts it until it is gone.
+    EXPECT_EQ(htmlParsesRunning(), 0);
     EXPECT_TRUE(endsWithin(longPage, std::chrono::milliseconds(0)));
     close(longPage);
-    EXPECT_EQ(htmlParsesRunning(), 0);
     EXPECT_FALSE(test::hasChildProcesses());
 }
 
@@ -751,7 +763,8 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         const pid_t program = fork();
         if (program == 0) {
             const bool parsed = innerTextOfUtf8Html(QByteArray("answer"), ParseStop {}).has_value();
-            if (!parsed || write(started[1], "s", 1) != 1)
+            // Once that page's process is gone, the only page is the next.
+            if (!parsed || htmlParsesRunning() != 0 || write(started[1], "s", 1) != 1)
                 _exit(1);
             innerTextOfUtf8Html(QByteArray("silent"), ParseStop {}); // never ends
             _exit(1);
