@@ -25,6 +25,11 @@
 //   inproc_ms    median time of a page through innerTextOfUtf8HtmlInProcess
 //   ratio        process_ms / inproc_ms
 //   page_KiB     the page as fetched; utf8_KiB the page as the parser reads it
+// perPageCostAfterIdle/kib:N/cores:C and perPageCostBigPageAfterIdle/cores:C measure the same
+// with a pause before each page (2 ms, 50 ms for the big page), as a page comes after its fetch;
+// the lines without one give each page none, and a parse's work after its answer (its
+// process's end, the next page's process made ready) falls into the next page's time, whichever
+// road that page takes.
 // The parser program is the one the build made (bench/pageparser.cpp names it); a line where it
 // cannot be started, gives another text, or finds fewer CPUs than it pins to, ends with an
 // error instead of figures.
@@ -383,8 +388,12 @@ private:
 
 // The text road's cost of the page `gbk`, decoded as the fetch decodes it, through the parser
 // process against the same parse in this process. The two take turns at going first, so that
-// both see the same machine and neither always finds the caches the other left.
-void measurePerPage(benchmark::State& state, const QByteArray& gbk, int cores)
+// both see the same machine and neither always finds the caches the other left. With `idle`,
+// each is measured after that long without work, as a page comes after its fetch: what a
+// parse leaves to be done once its answer is in (its process's end, the spare the parser's
+// program forks for the next page) is then done where the program would wait for the network,
+// not in the middle of the next measurement.
+void measurePerPage(benchmark::State& state, const QByteArray& gbk, int cores, std::chrono::microseconds idle = {})
 {
     const PinnedToCores pinned(cores);
     if (!pinned.pinned()) {
@@ -413,9 +422,11 @@ void measurePerPage(benchmark::State& state, const QByteArray& gbk, int cores)
     std::vector<double> inProcessSeconds;
     for (auto _ : state) {
         const auto measureProcess = [&] {
+            std::this_thread::sleep_for(idle);
             processSeconds.push_back(secondsOf([&] { benchmark::DoNotOptimize(throughProcess()); }));
         };
         const auto measureInProcess = [&] {
+            std::this_thread::sleep_for(idle);
             inProcessSeconds.push_back(secondsOf([&] { benchmark::DoNotOptimize(inProcess()); }));
         };
         if (processSeconds.size() % 2 == 0) {
@@ -440,20 +451,49 @@ void perPageCost(benchmark::State& state)
     measurePerPage(state, mixedPage(state.range(0) * 1024).gbk, int(state.range(1)));
 }
 // Iterations for a second or two a line.
-BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 5 }, { 1, 2 } })->Iterations(400)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 20 }, { 1, 2 } })->Iterations(200)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 100 }, { 1, 2 } })->Iterations(60)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(perPageCost)->ArgNames({ "kib", "cores" })->ArgsProduct({ { 500 }, { 1, 2 } })->Iterations(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(perPageCost)
+    ->ArgNames({ "kib", "cores" })
+    ->ArgsProduct({ { 5 }, { 1, 2 } })
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(perPageCost)
+    ->ArgNames({ "kib", "cores" })
+    ->ArgsProduct({ { 20 }, { 1, 2 } })
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(perPageCost)
+    ->ArgNames({ "kib", "cores" })
+    ->ArgsProduct({ { 100 }, { 1, 2 } })
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(perPageCost)
+    ->ArgNames({ "kib", "cores" })
+    ->ArgsProduct({ { 500 }, { 1, 2 } })
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 void perPageCostBigPage(benchmark::State& state)
 {
     measurePerPage(state, largeMixedPage().gbk, int(state.range(0)));
 }
 BENCHMARK(perPageCostBigPage)->ArgName("cores")->Arg(1)->Arg(2)->Iterations(11)->Unit(benchmark::kMillisecond);
+
+// The same, each page after a pause as long as a quick fetch, as pages come in use.
+void perPageCostAfterIdle(benchmark::State& state)
+{
+    measurePerPage(state, mixedPage(state.range(0) * 1024).gbk, int(state.range(1)), std::chrono::milliseconds(2));
+}
+BENCHMARK(perPageCostAfterIdle)
+    ->ArgNames({ "kib", "cores" })
+    ->ArgsProduct({ { 5, 20 }, { 1, 2 } })
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+void perPageCostBigPageAfterIdle(benchmark::State& state)
+{
+    measurePerPage(state, largeMixedPage().gbk, int(state.range(0)), std::chrono::milliseconds(50));
+}
+BENCHMARK(perPageCostBigPageAfterIdle)->ArgName("cores")->Arg(1)->Arg(2)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 void decodeAndInnerText(benchmark::State& state)
 {

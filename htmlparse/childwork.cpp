@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -221,6 +223,71 @@ void endProcess(int pidfd, pid_t ownChild, std::chrono::milliseconds grace)
     ::close(pidfd);
 }
 
+namespace {
+
+// The processes ended without waiting, until each is seen to have ended.
+struct Ending
+{
+    std::mutex mutex;
+    std::vector<int> pidfds; // guarded by mutex
+};
+
+Ending& ending()
+{
+    static Ending* list = new Ending; // never destroyed: a thread may end a process as the program ends
+    return *list;
+}
+
+// Closes the pidfds of `pidfds` whose processes have ended, or end by `deadline`, and leaves
+// the others.
+void dropEnded(std::vector<int>& pidfds, std::chrono::steady_clock::time_point deadline)
+{
+    while (!pidfds.empty()) {
+        std::vector<pollfd> watched;
+        for (const int pidfd : pidfds)
+            watched.push_back(pollfd { pidfd, POLLIN, 0 });
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int polled = poll(watched.data(), nfds_t(watched.size()), int(std::max<std::int64_t>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return;
+        pidfds.clear();
+        for (const pollfd& watch : watched) {
+            if (watch.revents != 0)
+                ::close(watch.fd);
+            else
+                pidfds.push_back(watch.fd);
+        }
+    }
+}
+
+} // namespace
+
+void endProcessUnwaited(int pidfd)
+{
+    killByPidfd(pidfd);
+    Ending& list = ending();
+    const std::lock_guard lock(list.mutex);
+    dropEnded(list.pidfds, {}); // those already gone, so the list stays short
+    list.pidfds.push_back(pidfd);
+}
+
+int processesEnding()
+{
+    Ending& list = ending();
+    std::vector<int> pidfds;
+    {
+        const std::lock_guard lock(list.mutex);
+        pidfds.swap(list.pidfds);
+    }
+    // Waited for with the list let go, so that ending another is never held up by it.
+    dropEnded(pidfds, std::chrono::steady_clock::now() + killedChildWait);
+    const std::lock_guard lock(list.mutex);
+    list.pidfds.insert(list.pidfds.end(), pidfds.begin(), pidfds.end());
+    return int(list.pidfds.size());
+}
+
 bool hasEnded(int pidfd, std::chrono::milliseconds within)
 {
     return endsWithin(pidfd, within);
@@ -368,7 +435,7 @@ bool ChildWork::read(void* into, size_t size, const ParseStop& stop)
     while (size > 0) {
         if (m_end > m_begin) {
             const size_t taken = std::min(size, m_end - m_begin);
-            std::memcpy(to, m_buffer.data() + m_begin, taken);
+            std::memcpy(to, m_buffer.get() + m_begin, taken);
             m_begin += taken;
             to += taken;
             size -= taken;
@@ -384,7 +451,7 @@ bool ChildWork::read(void* into, size_t size, const ParseStop& stop)
             continue;
         // A large block is read straight into its place.
         const bool direct = size >= bufferBytes;
-        const ssize_t got = polled < 0 ? -1 : ::read(m_fd, direct ? to : m_buffer.data(), direct ? size : bufferBytes);
+        const ssize_t got = polled < 0 ? -1 : ::read(m_fd, direct ? to : m_buffer.get(), direct ? size : bufferBytes);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) { // the child ended early, or the pipe broke
@@ -406,7 +473,10 @@ void ChildWork::end()
 {
     if (m_pidfd < 0)
         return;
-    endProcess(m_pidfd, m_ownChild);
+    if (m_ownChild >= 0)
+        endProcess(m_pidfd, m_ownChild);
+    else
+        endProcessUnwaited(m_pidfd);
     m_pidfd = -1;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,16 @@ std::optional<StartedProcess> startProcess(const std::string& program, const std
 // second at the most, and a child still there then is reaped by a thread of its own.
 void endProcess(int pidfd, pid_t ownChild, std::chrono::milliseconds grace = {});
 
+// Ends the process behind `pidfd`, whatever it is doing, without waiting for its end: a
+// caller that has all it wanted from it need not wait for the kernel to take it down. The
+// process is counted by processesEnding() until it is seen to have ended; its parent reaps it.
+void endProcessUnwaited(int pidfd);
+
+// How many of the processes handed to endProcessUnwaited have not ended, each waited for a
+// second at the most (a killed process is gone within moments): nothing the caller was done
+// with is left running where this says 0. Safe from any thread.
+int processesEnding();
+
 // Whether the process behind `pidfd` has ended, or ends within `within`.
 bool hasEnded(int pidfd, std::chrono::milliseconds within = {});
 
@@ -95,8 +106,9 @@ class ChildWork
 {
 public:
     // Takes over `pidfd`, with which the process is ended and seen to end, and `output`, where
-    // it writes. `ownChild` where it is the caller's own child, to reap; -1 where its own
-    // parent reaps it.
+    // it writes. `ownChild` where it is the caller's own child, to reap, and then its end is
+    // waited for; -1 where its own parent reaps it, and its end is not waited for
+    // (endProcessUnwaited).
     ChildWork(int pidfd, int output, pid_t ownChild = -1);
     ~ChildWork(); // ends the process where it is still there
     ChildWork(const ChildWork&) = delete;
@@ -106,8 +118,9 @@ public:
     // ended without writing them: it has then been ended.
     bool read(void* into, size_t size, const ParseStop& stop);
 
-    // Ends the process, whatever it is doing (endProcess): once all it had to say has been
-    // read, what it does after that is no business of the caller's.
+    // Ends the process, whatever it is doing (endProcess, or endProcessUnwaited where it is
+    // not the caller's own child): once all it had to say has been read, what it does after
+    // that is no business of the caller's.
     void end();
 
 private:
@@ -115,7 +128,8 @@ private:
     int m_pidfd;
     int m_fd;
     pid_t m_ownChild;
-    std::vector<char> m_buffer = std::vector<char>(bufferBytes);
+    // Not zeroed: only what a read put in it is handed out.
+    std::unique_ptr<char[]> m_buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
     size_t m_begin = 0; // what of m_buffer is read but not yet handed out
     size_t m_end = 0;
 };

@@ -47,7 +47,7 @@ constexpr std::uint32_t forbidden = SECCOMP_RET_ERRNO | EPERM;
 // Before it reads an object's type for a check, the runtime sees whether the memory can be read
 // by writing it into a pipe of its own (so it writes where it will).
 constexpr long sanitizerCalls[] = {
-    SYS_pipe2, SYS_close, SYS_getpid, SYS_gettid, SYS_sched_yield, SYS_rt_sigprocmask, SYS_sigaltstack,
+    SYS_pipe2, SYS_close, SYS_getpid, SYS_gettid, SYS_rt_sigprocmask, SYS_sigaltstack,
 };
 #else
 constexpr bool sanitized = false;
@@ -56,9 +56,9 @@ constexpr std::uint32_t forbidden = SECCOMP_RET_KILL_PROCESS;
 constexpr std::uint32_t allowed = SECCOMP_RET_ALLOW;
 
 // What any parse needs beyond writing its answer and mapping memory: growing and giving back
-// memory, and leaving.
+// memory, giving way to its caller once the answer is sent, and leaving.
 constexpr long plainCalls[] = {
-    SYS_brk, SYS_munmap, SYS_mremap, SYS_madvise, SYS_exit, SYS_exit_group, SYS_rt_sigreturn,
+    SYS_brk, SYS_munmap, SYS_mremap, SYS_madvise, SYS_sched_yield, SYS_exit, SYS_exit_group, SYS_rt_sigreturn,
 };
 
 // The low 32 bits of a system call's argument: the kernel reads a descriptor as 32 bits, and

@@ -14,14 +14,18 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace veldrin::pageparse {
 
@@ -197,7 +201,12 @@ int serveRequest(int request, int answer, bool confined)
     // one grow with the paragraphs times the link.
     if (!parsed || bytesToSend(*parsed) > maxAnswerBytes)
         return 1;
-    return sendAnswer(answer, wanted, text, *parsed) ? 0 : 1;
+    const bool sent = sendAnswer(answer, wanted, text, *parsed);
+    // The caller, woken by the answer, goes on before the rest of this process's work, which it
+    // does not wait for (giving back the page and the text, and the process's end): on a busy
+    // CPU that work would otherwise run first.
+    sched_yield();
+    return sent ? 0 : 1;
 }
 
 } // namespace
@@ -236,6 +245,154 @@ void reapEnded()
     while (waitpid(-1, nullptr, WNOHANG) > 0) { }
 }
 
+// A small page of the usual kind, parsed by a spare before its page comes: the code and data a
+// parse uses, and the stack, are then in the spare's own pages, and the page that comes finds
+// them so, instead of taking a fault for each (a process just forked has none of its own).
+constexpr std::string_view warmUpPage
+    = "<html><head><meta charset=\"utf-8\"><title>t</title><style>p{}</style><script>x</script></head><body>"
+      "<h1>a</h1><p>b&nbsp;&lt;<a href=\"/x?a=1&amp;b=2\">c</a><font color=red>d</font><br>"
+      "<div class=r><img src=/i.gif> e<span>f</span></div><table border=1><tr><td>g</td><td>h</td></tr></table>"
+      "<ul><li>i<li>j</ul><pre>k\n l</pre><b>\u4e2d</b><!-- m --></body></html>";
+
+[[gnu::noinline]] void touchStack()
+{
+    volatile char room[16 * 1024];
+    for (std::size_t at = 0; at < sizeof room; at += 4096)
+        room[at] = 0;
+}
+
+void warmUp()
+{
+    touchStack();
+    html::prepareForOneParse();
+    HeapText text;
+    try {
+        (void)parsePage(warmUpPage, Wanted::WholePage, text);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// What a spare is called while it waits, so that whoever looks at the program's processes can
+// tell it from a page's: it has read no page, and never will but the one it is handed.
+constexpr const char* spareName = "veldrin-spare";
+constexpr const char* pageName = "veldrin-page";
+
+// A page's process forked before its page comes: the fork, and the faults of a process just
+// forked, are paid while the program waits for a request instead of by the page that comes.
+// It takes one request, on a socket of its own, and serves it as a process forked for it would;
+// then it ends. It never takes a second: the program hands it one and sends nothing more.
+class Spare
+{
+public:
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { drop(); }
+
+    bool ready() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    // Opened as it was forked, before it could be reaped: it is the spare's for sure. The caller
+    // takes it over (and closes it); -1 where none could be had, or none waits.
+    int pidfd() { return std::exchange(m_pidfd, -1); }
+
+    // Forks one where none waits. `programOnly` are the program's descriptors, which the child
+    // closes; `mask`, the signals it blocks.
+    void fork(pid_t server, const std::vector<int>& programOnly, const sigset_t& mask, int (*servePage)(int, int))
+    {
+        if (ready())
+            return;
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        // Named a spare from its first moment: the program takes the name for the fork.
+        char programName[16] {};
+        prctl(PR_GET_NAME, programName);
+        prctl(PR_SET_NAME, spareName);
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            prctl(PR_SET_NAME, programName);
+        if (pid == 0) {
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
+            for (const int fd : programOnly)
+                ::close(fd);
+            ::close(ends[0]);
+            _exit(waitForPage(server, ends[1], servePage));
+        }
+        ::close(ends[1]);
+        if (pid < 0) {
+            ::close(ends[0]);
+            return;
+        }
+        m_pid = pid;
+        m_pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        m_socket = ends[0];
+    }
+
+    // Hands the waiting spare the request's descriptors: the program's end of its socket, which
+    // the program keeps until the page's process has ended, or -1 where it is gone. Either way
+    // the spare is the program's no longer. (A Unix socket closed while descriptors it sent are
+    // on their way has the kernel look for cycles of sockets, in a worker of its own: the end is
+    // closed once they have long arrived.)
+    int hand(const int* fds, int count)
+    {
+        const bool handed = ready() && sendDescriptors(m_socket, fds, count);
+        const int socket = std::exchange(m_socket, -1);
+        if (!handed && m_pid > 0)
+            kill(m_pid, SIGKILL); // a spare that cannot take its page takes none
+        drop();
+        if (handed)
+            return socket;
+        if (socket >= 0)
+            ::close(socket);
+        return -1;
+    }
+
+    // The spare has ended before it had a page (`pid` is reaped): the next is forked anew.
+    void ended(pid_t pid)
+    {
+        if (pid == m_pid)
+            drop();
+    }
+
+private:
+    // In the spare: while it waits it ends with the program (its socket closes with the
+    // program, and it is killed with it); once it has its page, its page's lifeline alone ends
+    // it (servePageIn), whatever becomes of the program.
+    static int waitForPage(pid_t server, int socket, int (*servePage)(int, int))
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            return 0;
+        // Warmed up only where its page has not come yet: on a machine too busy for the spare
+        // to get ahead, it would only make the page wait.
+        pollfd asked { socket, POLLIN, 0 };
+        if (poll(&asked, 1, 0) == 0)
+            warmUp();
+        int fds[3];
+        if (receiveDescriptors(socket, fds, 3) != 3)
+            return 0;
+        ::close(socket); // nothing more comes, and the page has no word for the program
+        prctl(PR_SET_PDEATHSIG, 0);
+        prctl(PR_SET_NAME, pageName);
+        return servePageIn(fds[0], fds[1], fds[2], servePage);
+    }
+
+    void drop()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket); // a spare still waiting ends by itself
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+        m_socket = -1;
+        m_pidfd = -1;
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    int m_socket = -1; // the program's end of the spare's socket
+};
+
 } // namespace
 
 int servePageParses(int control, int (*servePage)(int request, int answer))
@@ -250,6 +407,30 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
     const int ended = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
     if (ended < 0)
         return 1;
+    const pid_t server = getpid();
+    // A spare is forked as soon as the last one is handed a page where this program has more
+    // than one CPU to run on: it is made beside the page being parsed. On one, it is forked once
+    // no page's process of this program runs, so that it takes no time from a page being
+    // parsed. A request that finds none has a process forked for it there and then.
+    cpu_set_t cpus;
+    const bool oneCpu = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+    Spare spare;
+    std::vector<std::pair<pid_t, int>> pages; // each page's process running, and its socket
+    // The descriptors a process forked from here closes: the program's, among them the sockets
+    // to the pages' processes handed requests before.
+    const auto programOnly = [&] {
+        std::vector<int> fds { control, ended };
+        for (const auto& page : pages) {
+            if (page.second >= 0)
+                fds.push_back(page.second);
+        }
+        return fds;
+    };
+    const auto forkSpare = [&] {
+        if (!spare.ready())
+            spare.fork(server, programOnly(), before, servePage);
+    };
+    forkSpare();
     for (;;) {
         pollfd ready[2] { { control, POLLIN, 0 }, { ended, POLLIN, 0 } };
         if (poll(ready, 2, -1) < 0) {
@@ -260,40 +441,67 @@ int servePageParses(int control, int (*servePage)(int request, int answer))
         if (ready[1].revents != 0) {
             signalfd_siginfo signal;
             while (::read(ended, &signal, sizeof signal) > 0) { }
-            reapEnded();
-        }
-        if (ready[0].revents == 0)
-            continue;
-        int fds[4];
-        const int received = receiveDescriptors(control, fds, 4);
-        if (received < 0) { // the caller is gone, or done with this program
-            reapEnded();
-            return 0;
-        }
-        if (received == 4) {
-            const pid_t page = fork();
-            if (page == 0) {
-                sigprocmask(SIG_SETMASK, &before, nullptr);
-                ::close(control);
-                ::close(ended);
-                ::close(fds[1]);
-                _exit(servePageIn(fds[0], fds[2], fds[3], servePage));
+            for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+                spare.ended(pid);
+                const auto page = std::find_if(pages.begin(), pages.end(),
+                                               [pid](const auto& running) { return running.first == pid; });
+                if (page != pages.end()) {
+                    if (page->second >= 0)
+                        ::close(page->second);
+                    pages.erase(page);
+                }
             }
-            // The caller hears which process is its page's from this program, never from the
-            // page, and takes only a child of this program: the page cannot name another
-            // process for it to end. A page that cannot be named to its caller, or whose caller
-            // is gone, is ended here. Where no process can be had, the caller finds its socket
-            // closed without a word.
-            if (page > 0) {
-                const int pidfd = int(syscall(SYS_pidfd_open, page, 0));
-                if (pidfd < 0 || !sendDescriptors(fds[1], &pidfd, 1))
+        }
+        if (ready[0].revents != 0) {
+            int fds[4];
+            const int received = receiveDescriptors(control, fds, 4);
+            if (received < 0) { // the caller is gone, or done with this program
+                reapEnded();
+                return 0;
+            }
+            if (received == 4) {
+                // What the page's process is handed: the request, the answer's pipe, its lifeline.
+                const int handed[3] { fds[0], fds[2], fds[3] };
+                pid_t page = spare.pid();
+                int pidfd = spare.pidfd();
+                const int socket = spare.hand(handed, 3);
+                if (socket >= 0) {
+                    pages.emplace_back(page, socket);
+                } else {
+                    // No spare waits (pages asked for at once, or one after the other on a busy
+                    // CPU), or it ended: the page has a process forked for it there and then,
+                    // which takes the request as it is.
+                    if (pidfd >= 0)
+                        ::close(pidfd);
+                    const std::vector<int> closed = programOnly();
+                    page = fork();
+                    if (page == 0) {
+                        sigprocmask(SIG_SETMASK, &before, nullptr);
+                        for (const int fd : closed)
+                            ::close(fd);
+                        ::close(fds[1]);
+                        prctl(PR_SET_NAME, pageName);
+                        _exit(servePageIn(fds[0], fds[2], fds[3], servePage));
+                    }
+                    pidfd = page > 0 ? int(syscall(SYS_pidfd_open, page, 0)) : -1;
+                    if (page > 0)
+                        pages.emplace_back(page, -1);
+                }
+                // The caller hears which process is its page's from this program, never from
+                // the page, and takes only a child of this program: the page cannot name another
+                // process for it to end. A page that cannot be named to its caller, or whose
+                // caller is gone, is ended here. Where no process can be had, the caller finds
+                // its socket closed without a word.
+                if (page > 0 && (pidfd < 0 || !sendDescriptors(fds[1], &pidfd, 1)))
                     kill(page, SIGKILL);
                 if (pidfd >= 0)
                     ::close(pidfd);
             }
+            for (int i = 0; i < received; ++i)
+                ::close(fds[i]);
         }
-        for (int i = 0; i < received; ++i)
-            ::close(fds[i]);
+        if (pages.empty() || !oneCpu)
+            forkSpare();
     }
 }
 

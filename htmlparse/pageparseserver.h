@@ -39,7 +39,9 @@ int serveConfinedPageParse(int request, int answer);
 // whose write end only the caller holds), and serves each in a process forked for that page
 // alone, whose pidfd it sends the caller on the socket, and which runs `servePage` on the
 // request and the answer's pipe. The program starts once, and a page costs a fork of this small
-// process instead of the start of a program; no page's process sees another's page. A page's
+// process instead of the start of a program; the fork is made before the page comes (a spare,
+// which warms itself up with a small page of its own while it waits, and is handed one request,
+// never a second). No page's process sees another's page. A page's
 // process ends when its caller closes its end of the last pipe (the caller's parse ended, or
 // the caller's process did), not with this program: this program may be ended, or stop taking
 // requests, and the pages it forked go on. Ends, with its status, once the other end of

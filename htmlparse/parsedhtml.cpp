@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 namespace veldrin::html {
@@ -19,9 +20,33 @@ namespace veldrin::html {
 class ParseArena
 {
 public:
-    ParseArena() = default;
-    ParseArena(const ParseArena&) = delete;
-    ParseArena& operator=(const ParseArena&) = delete;
+    // See prepareForOneParse: the first block, filled whole (a small page's parse needs no
+    // more), before the page comes.
+    static void prepare()
+    {
+        leftToTheEnd = true;
+        if (readyBlock)
+            return;
+        void* block = mmap(nullptr, firstBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            return;
+        readyBlock = static_cast<char*>(block);
+        fill(readyBlock, firstBlockBytes);
+        readyFilled = firstBlockBytes;
+        giveBackReady = true;
+    }
+
+    ~ParseArena()
+    {
+        // The parse made before the page came, to warm the process up, gives the block back
+        // as it found it: zeroed, as new memory is.
+        if (std::exchange(giveBackReady, false) && m_blocks.size() == 1 && m_blocks[0].start == m_tookReady) {
+            std::memset(m_tookReady, 0, size_t(m_next - m_tookReady));
+            readyBlock = m_tookReady;
+            readyFilled = size_t(m_filledTo - m_tookReady);
+            m_blocks.clear();
+        }
+    }
 
     // Between the setjmp and this longjmp lie only gumbo's C frames and this function, which
     // hold nothing that needs destroying.
@@ -68,6 +93,8 @@ private:
             m_next = newBlock(m_blockBytes);
             m_left = m_next ? m_blockBytes : 0;
             m_filledTo = m_next;
+            if (m_next && m_next == m_tookReady) // filled in part already
+                m_filledTo = m_next + readyFilled;
             if (!m_next)
                 return nullptr;
             m_blockBytes = std::min(2 * m_blockBytes, largestBlockBytes);
@@ -88,10 +115,16 @@ private:
     // Where the system cannot fill memory ahead, it fills as it is used.
     static void fill(char* start, size_t bytes) { madvise(start, bytes, MADV_POPULATE_WRITE); }
 
-    // In pages of 2 MiB where the system gives them.
+    // In pages of 2 MiB where the system gives them. The first, where it was made ready, is
+    // taken as it is.
     char* newBlock(size_t bytes)
     {
         bytes = (bytes + pageBytes - 1) & ~(pageBytes - 1);
+        if (readyBlock && bytes == firstBlockBytes) {
+            m_blocks.push_back(Block { std::exchange(readyBlock, nullptr), bytes });
+            m_tookReady = m_blocks.back().start;
+            return m_blocks.back().start;
+        }
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             return nullptr;
@@ -113,6 +146,8 @@ private:
         Blocks& operator=(const Blocks&) = delete;
         ~Blocks()
         {
+            if (leftToTheEnd)
+                return;
             for (const Block& block : *this)
                 munmap(block.start, block.bytes);
         }
@@ -122,8 +157,18 @@ private:
     char* m_next = nullptr;
     size_t m_left = 0;
     char* m_filledTo = nullptr; // where the current block's filled part ends, a page boundary
+    char* m_tookReady = nullptr; // the block made ready, where this arena took it
     std::jmp_buf m_escape {};
+    static inline char* readyBlock = nullptr; // for the next arena, filled up to readyFilled
+    static inline size_t readyFilled = 0;
+    static inline bool giveBackReady = false; // by the next arena that takes it
+    static inline bool leftToTheEnd = false; // blocks are given back by the process's end
 };
+
+void prepareForOneParse()
+{
+    ParseArena::prepare();
+}
 
 namespace {
 

@@ -30,6 +30,13 @@ private:
     GumboOutput* m_output = nullptr;
 };
 
+// For a process that parses one page and then ends, called before the page comes: the first
+// block of a parse's memory is mapped and filled now, so that the parse finds it
+// ready, and the memory of parses is left to the process's end, which gives it back at once with
+// the rest, instead of block by block. One parse made before the page, to warm the process up,
+// gives the block back for the page's.
+void prepareForOneParse();
+
 const GumboVector* childrenOf(const GumboNode* node);
 
 inline const GumboNode* childAt(const GumboVector* children, unsigned index)

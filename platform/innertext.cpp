@@ -1,8 +1,9 @@
 #include "platform/innertext.h"
 
+#include "htmlparse/childwork.h"
+#include "htmlparse/pageparseserver.h"
 #include "platform/pageparse.h"
 #include "platform/pageparseanswer.h"
-#include "htmlparse/pageparseserver.h"
 
 #include <new>
 #include <utility>
@@ -130,7 +131,9 @@ HtmlPage parseUtf8HtmlPageInProcess(QByteArrayView utf8, const QUrl& baseUrl)
 
 int htmlParsesRunning()
 {
-    return parsesRunning.load();
+    // A parse returns once it has what it wanted from its page's process, and has ended it
+    // without waiting for the end: that process counts until it is seen gone.
+    return parsesRunning.load() + processesEnding();
 }
 
 } // namespace veldrin

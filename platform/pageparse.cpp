@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <pthread.h>
 #include <set>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -160,6 +162,10 @@ constexpr std::chrono::milliseconds endingByItselfWithin { 100 };
 // A larger pipe lets a large page's text cross in fewer turns; where the system refuses, the
 // usual size only costs more of them.
 constexpr int answerPipeBytes = 1024 * 1024;
+// A page this small has an answer that fits the pipe's usual 64 KiB (some four bytes of text and
+// links for a byte of the page): its pipe is not grown, which would cost a small page a part in a
+// hundred of its parse.
+constexpr std::size_t answerPipeGrownFrom = 12 * 1024;
 
 // The parser's program while it runs (servePageParses): started for the first page, and again
 // where it has ended, takes no requests, or another program was named. Safe from any thread. A
@@ -370,6 +376,33 @@ long numberAfter(const char* path, std::string_view key)
     return -1;
 }
 
+// The parent of the process behind the pidfd `pidfd`, asked of the pidfd itself (Linux 6.13
+// and later); -1 where the kernel cannot say so. A fiftieth of the time that reading the
+// process's files takes, which a small page's parse would pay otherwise.
+pid_t parentByPidfd(int pidfd)
+{
+    // The first form of the kernel's answer (PIDFD_GET_INFO in linux/pidfd.h), which later
+    // kernels take as well.
+    struct PidfdInfo
+    {
+        std::uint64_t mask;
+        std::uint64_t cgroupId;
+        std::uint32_t pid;
+        std::uint32_t tgid;
+        std::uint32_t ppid;
+        std::uint32_t ids[8];
+        std::uint32_t spare;
+    };
+    static_assert(sizeof(PidfdInfo) == 64);
+    constexpr unsigned long getInfo = _IOWR(0xFF, 11, PidfdInfo);
+    constexpr std::uint64_t wantPids = 1;
+    PidfdInfo info {};
+    info.mask = wantPids;
+    if (ioctl(pidfd, getInfo, &info) != 0 || (info.mask & wantPids) == 0)
+        return -1;
+    return pid_t(info.ppid);
+}
+
 // Whether `pidfd` is a pidfd of a child of `parent`, or of a process reaped already, which
 // nothing can reach through it. Any other descriptor is no pidfd, and nothing takes a signal
 // through it. A process's number names it only until it is reaped: the number is read, its
@@ -383,6 +416,10 @@ bool namesAChildOf(int pidfd, pid_t parent)
     };
     if (const int error = signalled(); error != 0)
         return error == ESRCH;
+    // The pidfd itself says whose child its process is, where the kernel can: the process it
+    // names cannot change under it.
+    if (const pid_t itsParent = parentByPidfd(pidfd); itsParent > 0)
+        return itsParent == parent;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
     const long pid = numberAfter(path, "Pid:");
@@ -463,7 +500,8 @@ std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& st
     }
     OwnedFd answerHere(answer[0]);
     OwnedFd answerThere(answer[1]);
-    fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
+    if (qsizetype(answerPipeGrownFrom) < utf8.size())
+        fcntl(answerThere.get(), F_SETPIPE_SZ, answerPipeBytes);
     // The page's process lives while this end is open, and no longer (servePageParses).
     int lifeline[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0) {

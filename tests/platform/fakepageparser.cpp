@@ -3,6 +3,8 @@
 // that page's process does what the page names:
 //   answer            a whole answer (fakeText, a link to "a", the title "fake"), then it ends
 //   answer then hang  the same, then it never ends
+//   pid               a whole answer whose text is the number of its page's process
+//   descriptors       a whole answer whose text is how many descriptors its page's process holds
 //   silent            answers nothing and never ends
 //   garbage           bytes that are no answer, then it ends
 //   wrong magic       an answer of another program
@@ -43,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
@@ -91,10 +94,11 @@ pageparse::AnswerHead headFor(std::uint32_t wanted)
     return head;
 }
 
-void writeAnswer(ChildOutput& out, const pageparse::AnswerHead& head)
+void writeAnswer(ChildOutput& out, pageparse::AnswerHead head, std::u16string_view text = fakeText)
 {
+    head.textUnits = text.size();
     out.write(&head, sizeof head);
-    out.write(fakeText.data(), fakeText.size() * sizeof(char16_t));
+    out.write(text.data(), text.size() * sizeof(char16_t));
     out.write(fakeHrefs.data(), head.hrefsBytes);
     out.write(fakeTitle.data(), head.titleBytes);
     out.write(&pageparse::answerEnd, sizeof pageparse::answerEnd);
@@ -188,6 +192,18 @@ int misbehave(int requestFile, int answer)
         out.flush();
         if (fault == "answer then hang")
             hang();
+    } else if (fault == "pid") {
+        const std::string digits = std::to_string(getpid());
+        writeAnswer(out, head, std::u16string(digits.begin(), digits.end()));
+    } else if (fault == "descriptors") {
+        int held = -1; // the listing's own is not counted
+        if (DIR* listing = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(listing))
+                held += entry->d_name[0] != '.';
+            closedir(listing);
+        }
+        const std::string digits = std::to_string(held);
+        writeAnswer(out, head, std::u16string(digits.begin(), digits.end()));
     } else if (fault == "silent") {
         hang();
     } else if (fault == "garbage") {

@@ -29,6 +29,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -85,17 +86,69 @@ long addressSpaceGrownKiB(const std::function<void()>& work)
     return most - before;
 }
 
+// The start of the file `name` of the process `pid` in /proc; empty where the process is gone
+// (it may go while it is read).
+std::string procFileOf(pid_t pid, const char* name)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    return got > 0 ? std::string(text, size_t(got)) : std::string();
+}
+
 // The processes `pid` forked that are still running.
 std::vector<pid_t> runningChildrenOf(pid_t pid)
 {
     std::vector<pid_t> running;
     std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     for (pid_t child; list >> child;) {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string line = procFileOf(child, "stat");
         const size_t state = line.rfind(')') + 2;
         if (state < line.size() && line[state] != 'Z' && line[state] != 'X')
             running.push_back(child);
+    }
+    return running;
+}
+
+// Whether `pid` is a spare a parser's program keeps ready for the page to come: it has no page.
+bool isSpare(pid_t pid)
+{
+    return procFileOf(pid, "comm") == "veldrin-spare\n";
+}
+
+// The pages' processes the parser's program `server` forked that are still running.
+std::vector<pid_t> runningPagesOf(pid_t server)
+{
+    std::vector<pid_t> pages = runningChildrenOf(server);
+    std::erase_if(pages, isSpare);
+    return pages;
+}
+
+// The spares the parser's program `server` keeps ready.
+std::vector<pid_t> sparesOf(pid_t server)
+{
+    std::vector<pid_t> spares = runningChildrenOf(server);
+    std::erase_if(spares, [](pid_t child) { return !isSpare(child); });
+    return spares;
+}
+
+// Reaps the spares that came to this process (as orphans, to a subreaper) and have ended: how
+// many are still running.
+int reapEndedSpares()
+{
+    int running = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;) {
+            if (!isSpare(child))
+                continue;
+            if (waitpid(child, nullptr, WNOHANG) == 0)
+                ++running;
+        }
     }
     return running;
 }
@@ -579,6 +632,57 @@ TEST_F(FakePageParser, AProgramThatEndsOrStopsTakingRequestsIsStartedAnew)
     }
 }
 
+// Each page is parsed in a process of its own, never in one that served another page before
+// it, and that process is gone once its parse has returned. The process the parser's program
+// keeps ready for the next page ends with that program, however the program ends.
+TEST_F(FakePageParser, EachPageHasAProcessOfItsOwnAndTheProcessKeptReadyEndsWithTheProgram)
+{
+    std::set<QString> pages;
+    constexpr size_t parses = 5;
+    for (size_t i = 0; i < parses; ++i) {
+        const std::optional<QString> page = innerTextOfUtf8Html(QByteArray("pid"), stop());
+        ASSERT_TRUE(page);
+        pages.insert(*page);
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_FALSE(test::hasChildProcesses());
+    }
+    EXPECT_EQ(pages.size(), parses);
+    const pid_t server = pageParserProcess();
+    EXPECT_FALSE(pages.contains(QString::number(server)));
+
+    std::vector<pid_t> spares;
+    ASSERT_TRUE(test::waitUntil([&] { return !(spares = sparesOf(server)).empty(); }));
+    std::vector<int> ready;
+    for (const pid_t spare : spares)
+        ready.push_back(int(syscall(SYS_pidfd_open, spare, 0)));
+    kill(server, SIGKILL);
+    for (const int spare : ready) {
+        ASSERT_GE(spare, 0);
+        pollfd ended { spare, POLLIN, 0 };
+        EXPECT_EQ(poll(&ended, 1, 5000), 1) << "a spare outlived its program";
+        close(spare);
+    }
+    EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop())) << "no parser started anew";
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
+// A page's process holds what its own request needs and nothing of another page's, however
+// many are in parse beside it.
+TEST_F(FakePageParser, APagesProcessHoldsNothingOfAnotherPage)
+{
+    const std::optional<QString> alone = innerTextOfUtf8Html(QByteArray("descriptors"), stop());
+    ASSERT_TRUE(alone);
+    std::vector<std::thread> others;
+    for (int i = 0; i < 3; ++i)
+        others.emplace_back([] { innerTextOfUtf8Html(QByteArray("silent"), stop()); });
+    QTest::qWait(100);
+    EXPECT_EQ(innerTextOfUtf8Html(QByteArray("descriptors"), stop()), alone);
+    for (std::thread& other : others)
+        other.join();
+    EXPECT_EQ(htmlParsesRunning(), 0);
+    EXPECT_FALSE(test::hasChildProcesses());
+}
+
 // One page's trouble stays with that page: a parser's program that stops taking requests is
 // ended at the stop of the page it did not take, and a page it forked before goes on to give
 // its text.
@@ -586,6 +690,7 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
 {
     const std::optional<QString> answered(QStringLiteral("answered by the fake parser"));
     ASSERT_EQ(innerTextOfUtf8Html(QByteArray("answer"), stop()), answered);
+    ASSERT_EQ(htmlParsesRunning(), 0); // that page's process is gone: the only page is the next
     const pid_t held = pageParserProcess();
     std::optional<QString> longText;
     std::thread longParse([&] {
@@ -596,7 +701,7 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     std::vector<pid_t> pages;
     // Named to its caller once the program holds nothing of the request any more.
     ASSERT_TRUE(test::waitUntil([&] {
-        pages = runningChildrenOf(held);
+        pages = runningPagesOf(held);
         return pages.size() == 1 && !holdsARequest(held);
     }));
     const int longPage = pidfdOf(pages[0]);
@@ -608,9 +713,10 @@ TEST_F(FakePageParser, APageOutlivesTheProgramThatForkedIt)
     EXPECT_NE(pageParserProcess(), held);
     longParse.join();
     EXPECT_EQ(longText, answered);
+    // Its parse has it ended, without waiting for the end, and counts it until it is gone.
+    EXPECT_EQ(htmlParsesRunning(), 0);
     EXPECT_TRUE(endsWithin(longPage, std::chrono::milliseconds(0)));
     close(longPage);
-    EXPECT_EQ(htmlParsesRunning(), 0);
     EXPECT_FALSE(test::hasChildProcesses());
 }
 
@@ -637,7 +743,8 @@ TEST_F(FakePageParser, AStopAroundThePageBeingNamedLeavesNoPageRunning)
         // The program takes its requests in turn: once the next is answered, it has done with
         // the one given up.
         EXPECT_TRUE(innerTextOfUtf8Html(QByteArray("answer"), stop()));
-        EXPECT_TRUE(runningChildrenOf(server).empty());
+        EXPECT_EQ(htmlParsesRunning(), 0);
+        EXPECT_TRUE(runningPagesOf(server).empty());
         EXPECT_FALSE(test::hasChildProcesses());
     }
 }
@@ -680,7 +787,8 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         const pid_t program = fork();
         if (program == 0) {
             const bool parsed = innerTextOfUtf8Html(QByteArray("answer"), ParseStop {}).has_value();
-            if (!parsed || write(started[1], "s", 1) != 1)
+            // Once that page's process is gone, the only page is the next.
+            if (!parsed || htmlParsesRunning() != 0 || write(started[1], "s", 1) != 1)
                 _exit(1);
             innerTextOfUtf8Html(QByteArray("silent"), ParseStop {}); // never ends
             _exit(1);
@@ -698,7 +806,7 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         const int serverFd = pidfdOf(server);
         std::vector<pid_t> pages;
         ASSERT_TRUE(test::waitUntil([&] {
-            pages = runningChildrenOf(server);
+            pages = runningPagesOf(server);
             return pages.size() == 1 && !holdsARequest(server);
         }));
         leftovers.add(pages[0]);
@@ -710,6 +818,9 @@ TEST_F(FakePageParser, WhenTheProgramIsKilledNoPageProcessIsLeft)
         if (held)
             kill(server, SIGCONT);
         EXPECT_TRUE(endsWithin(serverFd, std::chrono::seconds(5))) << "the parser's program, its caller gone";
+        // The spare it kept ready for the next page ends with it; orphaned, it came here.
+        EXPECT_TRUE(test::waitUntil([] { return reapEndedSpares() == 0; }, std::chrono::seconds(5)))
+            << "a spare outlived its program";
         close(page);
         close(serverFd);
     }
@@ -777,7 +888,7 @@ TEST(PageParserProcess, IsConfinedWhileItReadsThePage)
     pid_t page = -1;
     EXPECT_TRUE(test::waitUntil([&] {
         const pid_t server = pageParserProcess();
-        const std::vector<pid_t> pages = server > 0 ? runningChildrenOf(server) : std::vector<pid_t>();
+        const std::vector<pid_t> pages = server > 0 ? runningPagesOf(server) : std::vector<pid_t>();
         page = pages.empty() ? -1 : pages[0];
         return page > 0 && linesOf(page, "status", "Seccomp:") == "Seccomp:\t2\n";
     }));

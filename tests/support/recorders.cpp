@@ -1,5 +1,6 @@
 #include "support/recorders.h"
 
+#include "htmlparse/childwork.h"
 #include "platform/pageparse.h"
 
 #include <QCoreApplication>
@@ -68,11 +69,15 @@ std::vector<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
-// Whether `pid` has ended: a zombie, or gone (reaped while it was looked at) by now.
-bool hasEnded(pid_t pid)
+// Whether `pid` is no page's process at work: one that has ended (a zombie, or gone, reaped
+// while it was looked at, by now), or a spare the parser's program keeps ready, which has no
+// page yet.
+bool holdsNoPage(pid_t pid)
 {
     QFile stat(u"/proc/" + QString::number(pid) + u"/stat");
     const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    if (line.startsWith(QByteArray(QByteArray::number(pid) + " (veldrin-spare) ")))
+        return true;
     const qsizetype state = line.lastIndexOf(')') + 2; // after the command, which may hold anything
     return state < 2 || state >= line.size() || line[state] == 'Z' || line[state] == 'X';
 }
@@ -81,12 +86,15 @@ bool hasEnded(pid_t pid)
 
 bool hasChildProcesses()
 {
+    // Pages' processes their parses have ended, without waiting, are given the moment they take
+    // to be gone.
+    processesEnding();
     const pid_t parser = pageParserProcess();
     for (const pid_t child : childrenOf(getpid())) {
         if (child != parser)
             return true;
         const std::vector<pid_t> pages = childrenOf(parser);
-        if (std::any_of(pages.begin(), pages.end(), [](pid_t page) { return !hasEnded(page); }))
+        if (std::any_of(pages.begin(), pages.end(), [](pid_t page) { return !holdsNoPage(page); }))
             return true;
     }
     return false;

@@ -107,8 +107,10 @@ FetchLimits shortLimits();
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Whether this process has a child process, running or ended but not yet reaped. The page
-// parser's program, which lives as long as the process, does not count; a page's process that
-// it runs does, until it has ended (the parser's program reaps it).
+// parser's program, which lives as long as the process, does not count, nor the spare it keeps
+// ready for the next page; a page's process that it runs does, until it has ended (the parser's
+// program reaps it). A page's process its parse has ended without waiting is given the moment
+// it takes to be gone.
 bool hasChildProcesses();
 
 } // namespace veldrin::test
