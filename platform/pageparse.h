@@ -53,10 +53,12 @@ using Wanted = pageparse::Wanted;
 // look through all of them at every character of text); a process ends at once, whatever it is
 // doing, and a fault of the parser's ends only that process. So no page is parsed in the
 // caller's process, where nothing could end it: where the parser's program cannot be started
-// there is no value, and the program says why on its standard error, once for each cause. The page's process is
-// forked by the parser's program (pageparseserver.h), started with the first page; the text and
-// the document's facts are made there, and what needs more than memory (links resolved by QUrl)
-// is made here, after.
+// there is no value, and the program says why on its standard error, once for each cause. The
+// page's process is forked by the parser's program (pageparseserver.h), started with the program
+// or else with the first page, which names it to this caller; it confines itself before it reads
+// the page, and ends with this parse, however the parse or the program ends. The text and the
+// document's facts are made there, and what needs more than memory (links resolved by QUrl) is
+// made here, after.
 std::optional<ParseResult> parseInChild(QByteArrayView utf8, const ParseStop& stop, Wanted wanted);
 
 } // namespace veldrin
